@@ -1,0 +1,27 @@
+// The OUT file and the shared line buffer in which every output line is built:
+// the first piece at OUTBUF, each further one at OUTPTR, then one TWRITE.
+#pragma once
+
+#include <cstdint>
+
+#include "chain/filestack.h"
+
+constexpr int16_t OUTBUF_BYTES = 1024;
+
+extern char OUTBUF[OUTBUF_BYTES];
+extern char* OUTPTR;     // behind the last byte of the line being built
+extern int16_t OUTFNUM;  // -1 while no OUT file is open
+
+// Opens the named OUT file; an EDIT file, existing or new, is appended to.
+int16_t OPENOUTFILE(const char* name, int16_t length, int16_t* filenum);
+// Writes one line; a BREAK on a terminal closes all EDIT files and stops the
+// process.
+int16_t TWRITE(int16_t filenum, const char* buffer, int16_t length);
+
+// The display form of a name: without the local node's prefix.
+void STRIPMYNODENAME_(const char* name, int16_t namelen, char* out, int16_t outmax,
+                      int16_t* outlen);
+void ZVK_STRIPMYNODENAME_(const char* name, int16_t namelen, char* out, int16_t outmax,
+                          int16_t* outlen);
+// One line for each level from 0 to LEVEL, indented by the level.
+void PRINTFILECHAIN(const FILESTACK* stack);

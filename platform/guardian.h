@@ -1,0 +1,110 @@
+// The Guardian procedures that flatcmds calls, as this host's stand-in provides
+// them. Integers keep the platform's widths; a left-out optional parameter is a
+// null pointer. Every int16_t result is 0 or a file-system error number, unless
+// a procedure says otherwise below.
+#pragma once
+
+#include <cstdint>
+
+// File-system error numbers that the program itself names or that the
+// stand-in's host mapping produces. A failure is never 0, 1, 563 or negative.
+namespace fserr {
+constexpr int16_t NOT_EDIT_FILE = 2;   // operation not allowed on this kind of file
+constexpr int16_t END_OF_FILE = 1;     // READEDIT only: no further line
+constexpr int16_t NO_SUCH_FILE = 11;
+constexpr int16_t ILLEGAL_NAME = 13;
+constexpr int16_t NO_SUCH_DEVICE = 14; // volume, device or process
+constexpr int16_t NO_SUCH_NODE = 18;
+constexpr int16_t ILLEGAL_COUNT = 21;  // a line longer than the reader's limit
+constexpr int16_t TOO_MANY_FILES = 32; // no room for another open file
+constexpr int16_t FILE_FULL = 45;      // disk full or file too large
+constexpr int16_t SECURITY = 48;       // permission denied
+constexpr int16_t FILE_BAD = 59;       // symbolic-link loop and other unusable names
+constexpr int16_t DEVICE_DOWN = 66;    // a FIFO without a reader
+constexpr int16_t BREAK_PENDING = 110;
+constexpr int16_t BREAK_ON_TERMINAL = 111;
+constexpr int16_t DEVICE_ERROR = 190;  // host I/O error and every other failure
+} // namespace fserr
+
+// Type information of FILE_GETINFO_ and FILE_GETINFOBYNAME_: five words.
+constexpr int TYPEINFO_WORDS = 5;
+constexpr int16_t TYPEINFO_DEVICE_TYPE = 0; // word index
+constexpr int16_t TYPEINFO_FILE_CODE = 4;   // word index
+constexpr int16_t DEVICE_TERMINAL = 6;
+constexpr int16_t DEVICE_DISK = 3;
+constexpr int16_t FILECODE_EDIT = 101;
+
+// The startup message as the command interpreter sends it.
+constexpr int16_t STARTUP_MSG_BYTES = 596;
+
+// --- Start-up -------------------------------------------------------------
+
+// A startup-message procedure, called by INITIALIZER with (rucb, passthru,
+// message, message length in bytes, match); the message is a buffer of words.
+using STARTUP_PROC = void (*)(int16_t* rucb, int16_t* passthru, const int16_t* message,
+                              int16_t length, int16_t match);
+
+// Hands the startup message to `startup` before it returns. The first two
+// parameters are left out by every caller here.
+int16_t INITIALIZER(int16_t* rucb, int16_t* passthru, STARTUP_PROC startup);
+
+// --- Names ----------------------------------------------------------------
+
+// A 12-word internal name into the external form, and its length.
+int16_t OLDFILENAME_TO_FILENAME_(const int16_t* oldname, char* filename, int16_t maxlen,
+                                 int16_t* length);
+
+// Completes a partial name from the defaults and the local node, always in the
+// network form, left-justified. Options 1 asks for the upshift. On a failure
+// the output holds the given name, cut to maxlen, and its length.
+int16_t FILENAME_RESOLVE_(const char* partialname, int16_t partlen, char* fullname,
+                          int16_t maxlen, int16_t* fulllength, int16_t options);
+
+// 0 when the two names are the same (letters of either case), 1 when not.
+int16_t FILENAME_COMPARE_(const char* name1, int16_t len1, const char* name2, int16_t len2);
+
+// The name of the node with the given number, or of the local node when the
+// number is left out: a backslash, then the upper-case letters.
+int16_t NODENUMBER_TO_NODENAME_(const int32_t* nodenumber, char* nodename, int16_t maxlen,
+                                int16_t* namelen);
+
+// --- Files ----------------------------------------------------------------
+
+int16_t FILE_GETINFOBYNAME_(const char* name, int16_t length, int16_t* typeinfo);
+int16_t FILE_OPEN_(const char* name, int16_t length, int16_t* filenum);
+// Either the last error of the file, or its type information, or both.
+int16_t FILE_GETINFO_(int16_t filenum, int16_t* lasterror, int16_t* typeinfo);
+// The bytes written as one record.
+int16_t WRITEX(int16_t filenum, const char* buffer, int16_t count);
+
+// --- EDIT files -----------------------------------------------------------
+
+// Without access the file is opened for reading; with access 0 for reading
+// and writing, a missing file being created.
+int16_t OPENEDIT_(const char* name, int16_t length, int16_t* filenum, const int16_t* access);
+// 0 with the next line, 1 at the end of the file, or an error number.
+int16_t READEDIT(int16_t filenum, int32_t* recordnumber, char* buffer, int16_t maxlen,
+                 int16_t* length);
+// Record number -2 appends the line after every line already in the file.
+int16_t WRITEEDIT(int16_t filenum, int32_t recordnumber, const char* buffer, int16_t length);
+// Both close one EDIT file; -1 is passed harmlessly.
+int16_t CLOSEEDIT(int16_t filenum);
+int16_t CLOSEEDIT_(int16_t filenum);
+// Closes every EDIT file of the process.
+void CLOSEALLEDIT();
+
+// --- Text, numbers, system ------------------------------------------------
+
+int16_t STRING_UPSHIFT_(const char* in, int16_t inlen, char* out, int16_t outmax,
+                        int16_t* outlen);
+// A 32-bit value's digits in the given base at the buffer, right-justified in
+// the width when one is given (filled with zeros); returns their count.
+int16_t DNUMOUT(char* buffer, int32_t value, int16_t base, const int16_t* width);
+// High byte: the release letter's code plus 10; low byte: the release number.
+uint16_t TOSVERSION();
+
+// --- Process --------------------------------------------------------------
+
+// Without options, the normal stop of this process; with options 1 and a
+// text, the abnormal stop with that text. Never returns.
+[[noreturn]] void PROCESS_STOP_(const int16_t* options, const char* text, int16_t textlen);

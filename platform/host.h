@@ -1,0 +1,54 @@
+// Inside the stand-in: the settings and the parsed form of names, shared by
+// its name procedures and its file procedures. Nothing outside platform/
+// includes this file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+struct Settings {
+    std::string root;      // host directory that stands for the network
+    std::string node;      // local node name: upper case, without the backslash
+    std::string volume;    // default volume: upper case, without the $
+    std::string subvolume; // default subvolume: upper case
+    uint16_t osversion;    // as TOSVERSION reports it
+};
+
+// (Re)reads the four GUARDIAN_ settings from the environment. False, with one
+// line that names the variable, when one is set but not well formed.
+bool configure(std::string* error);
+// The settings of the last configure; configures from the environment on
+// first use.
+const Settings& settings();
+
+// A legal external name, split into its parts: upper case, without the
+// backslash, the $ or the #. Parts that the name leaves out are empty.
+struct Name {
+    bool process = false;  // $S, $S.#LOC, $TERM: no subvolume, no file
+    std::string node;
+    std::string volume;    // the process name, for a process
+    std::string subvolume; // the qualifier, for a process
+    std::string file;
+};
+
+// 0, or 13 for an illegal name. The parts keep the case they were given in.
+int16_t parse_name(const char* text, int16_t length, Name& name);
+// Fills the missing parts from the defaults and the local node, and upshifts.
+void complete_name(Name& name);
+// The network form, \NODE.$VOL.SUBVOL.FILE (a process: $S or $S.#LOC).
+std::string external_form(const Name& name);
+
+// The node numbers of the internal form: the local node and each node
+// directory under <root>/E/. -1 when the node has no number.
+int32_t node_number(const std::string& node);
+// The node of a number; empty when none has it.
+std::string node_of_number(int32_t number);
+
+// The home terminal: standard output, under this process name.
+constexpr const char* HOME_TERMINAL = "TERM";
+// The spooler's process name.
+constexpr const char* SPOOLER = "S";
+
+} // namespace host

@@ -1,0 +1,19 @@
+// The main procedure and the texts it writes.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/guardian.h"
+#include "run/parser.h"
+
+extern char STARTUPMSG[STARTUP_MSG_BYTES];
+extern TOKENAREA_T TOKENAREA;
+
+[[noreturn]] void FLATCMDS();
+void ORPYXLLIK();
+void GETSTARTUP(int16_t* rucb, int16_t* passthru, const int16_t* message, int16_t length,
+                int16_t match);
+
+void PRINTHELP();
+void PRINTBANNER();
+extern "C" void T5309H02_FLATCMDS101_06SEP2001();

@@ -1,0 +1,26 @@
+# Sourced by the scripts: `need PKG...` makes sure Debian packages are there.
+# As root it installs what is missing; otherwise it stops with the exact line
+# that installs it.
+need() {
+    local missing=() p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" = 0 ]; then
+        echo "installing ${missing[*]}" >&2
+        apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" </dev/null
+    else
+        echo "missing packages; install them with:" >&2
+        echo "sudo apt-get update && sudo DEBIAN_FRONTEND=noninteractive apt-get install -y ${missing[*]}" >&2
+        exit 1
+    fi
+}
+
+# The release build of flatcmds in build/release.
+build_release() {
+    need cmake g++ make
+    cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DFLATCMDS_TESTS=OFF >/dev/null
+    cmake --build build/release -j"$(nproc)" --target flatcmds >/dev/null
+}
