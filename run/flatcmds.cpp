@@ -1,0 +1,183 @@
+// The main procedure: start-up, the checks on the run parameters, the listing
+// loop and the closing messages. Every path ends by stopping the process.
+#include "run/flatcmds.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "chain/chain.h"
+#include "output/out.h"
+#include "platform/guardian.h"
+
+using namespace std::literals;
+
+alignas(int16_t) char STARTUPMSG[STARTUP_MSG_BYTES];
+TOKENAREA_T TOKENAREA;
+
+namespace {
+
+constexpr int OUTNAME_AT = 42;
+constexpr int PARAMS_AT = 66;
+constexpr int16_t PARAMS_BYTES = STARTUP_MSG_BYTES - PARAMS_AT;
+constexpr int16_t LINE_BYTES = 124;
+constexpr int16_t OUTNAME_ROOM = 36;
+
+struct RunState {
+    int16_t chainswitch = 0; // -1: every listed line carries the file chain
+    FILESTACK stack;
+    char line[LINE_BYTES];
+    int16_t linelen = 0;
+    char errname[NAME_BYTES];
+    int16_t errlen = 0;
+};
+
+[[noreturn]] void end_run() {
+    CLOSEALLEDIT();
+    PROCESS_STOP_(nullptr, nullptr, 0);
+}
+
+[[noreturn]] void help_and_end() {
+    PRINTHELP();
+    end_run();
+}
+
+bool token_is(const TOKEN& token, std::string_view word) {
+    return token.LEN == static_cast<int16_t>(word.size()) &&
+           std::memcmp(token.START, word.data(), word.size()) == 0;
+}
+
+// Opens the OUT file that the startup message names, or stops abnormally.
+void open_out() {
+    int16_t namelen = 0;
+    OLDFILENAME_TO_FILENAME_(reinterpret_cast<const int16_t*>(STARTUPMSG + OUTNAME_AT), OUTBUF,
+                             OUTNAME_ROOM, &namelen);
+    if (OPENOUTFILE(OUTBUF, namelen, &OUTFNUM) == 0) return;
+    constexpr std::string_view text = "Can't open OUT file"sv;
+    OUTPTR = MOVETEXT(OUTBUF, text);
+    const int16_t abnormal = 1;
+    PROCESS_STOP_(&abnormal, OUTBUF, static_cast<int16_t>(text.size()));
+}
+
+// The parameter text, upshifted in place and split into TOKENAREA.
+void split_parameters() {
+    char* text = STARTUPMSG + PARAMS_AT;
+    const char* end = static_cast<const char*>(std::memchr(text, 0, PARAMS_BYTES));
+    int16_t length = static_cast<int16_t>(end ? end - text : PARAMS_BYTES);
+    STRING_UPSHIFT_(text, length, text, length, &length);
+    const char special[1] = {};
+    const char separators[] = {','};
+    PARSER(text, length, &TOKENAREA, special, 0, separators, sizeof separators);
+}
+
+// The keyword checks; returns the chain switch or ends the run.
+int16_t check_keyword() {
+    const TOKEN* tokens = TOKENAREA.TOKENS;
+    if (token_is(tokens[0], "-H"sv) || token_is(tokens[0], "-HELP"sv)) help_and_end();
+    if (tokens[1].LEN == 0 && tokens[2].LEN == 0) return 0;
+    if (token_is(tokens[1], "FILECHAIN"sv) && tokens[2].LEN == 0) return -1;
+    WRITETEXTLINE("Unknown key word used"sv);
+    help_and_end();
+}
+
+// Adds a name, as it is displayed, at OUTPTR.
+void add_display_name(const char* name, int16_t namelen) {
+    int16_t shown = 0;
+    STRIPMYNODENAME_(name, namelen, OUTPTR, NAME_BYTES, &shown);
+    OUTPTR += shown;
+}
+
+void add_number(int32_t value) { OUTPTR += DNUMOUT(OUTPTR, value, 10, nullptr); }
+
+void write_listed_line(const RunState& run) {
+    OUTPTR = OUTBUF;
+    if (run.chainswitch) {
+        for (int16_t k = 0; k <= run.stack.LEVEL; ++k) {
+            add_display_name(run.stack.ENTRIES[k].NAME, run.stack.ENTRIES[k].NAMELEN);
+            *OUTPTR++ = ' ';
+        }
+        OUTPTR[-1] = ':';
+        *OUTPTR++ = ' ';
+    }
+    OUTPTR = MOVEBYTES(OUTPTR, run.line, run.linelen);
+    WRITEBUILTLINE();
+}
+
+[[noreturn]] void report_loop(const RunState& run) {
+    WRITETEXTLINE("*** Error ***"sv);
+    OUTPTR = MOVETEXT(OUTBUF, "File "sv);
+    add_display_name(run.errname, run.errlen);
+    OUTPTR = MOVETEXT(OUTPTR, " calles itself!"sv);
+    WRITEBUILTLINE();
+    PRINTFILECHAIN(&run.stack);
+    WRITETEXTLINE("Read aborted"sv);
+    end_run();
+}
+
+[[noreturn]] void report_too_deep(const RunState& run) {
+    OUTPTR = MOVETEXT(OUTBUF, "More than "sv);
+    add_number(MAX_CHAINED_FILES);
+    OUTPTR = MOVETEXT(OUTPTR, " files chained"sv);
+    WRITEBUILTLINE();
+    PRINTFILECHAIN(&run.stack);
+    WRITETEXTLINE("Read aborted"sv);
+    end_run();
+}
+
+[[noreturn]] void report_file_error(const RunState& run, int16_t error) {
+    OUTPTR = MOVETEXT(OUTBUF, "Error "sv);
+    add_number(error);
+    OUTPTR = MOVETEXT(OUTPTR, " while accessing OBEY file: "sv);
+    OUTPTR = MOVEBYTES(OUTPTR, run.errname, run.errlen);
+    WRITEBUILTLINE();
+    if (run.stack.LEVEL > 0) PRINTFILECHAIN(&run.stack);
+    WRITETEXTLINE("Read aborted"sv);
+    end_run();
+}
+
+[[noreturn]] void list_tree(RunState& run) {
+    const TOKEN& file = TOKENAREA.TOKENS[0];
+    int16_t errmax = NAME_BYTES;
+    run.stack.LEVEL = -1;
+    run.stack.CAPACITY = MAX_CHAINED_FILES;
+    for (;;) {
+        const int16_t result = READOBEYFILE(file.START, file.LEN, run.line, LINE_BYTES, &run.linelen,
+                                            &run.stack, run.errname, &errmax, &run.errlen);
+        if (result == 0) {
+            write_listed_line(run);
+            continue;
+        }
+        if (result == CHAIN_LOOP) report_loop(run);
+        if (result == CHAIN_END) {
+            WRITETEXTLINE("Read successful"sv);
+            end_run();
+        }
+        if (result == CHAIN_TOO_DEEP) report_too_deep(run);
+        report_file_error(run, result);
+    }
+}
+
+} // namespace
+
+void GETSTARTUP(int16_t*, int16_t*, const int16_t* message, int16_t length, int16_t) {
+    // (length + 1) / 2 words in 16-bit arithmetic, never beyond STARTUPMSG.
+    const int16_t words = static_cast<int16_t>(static_cast<int16_t>(length + 1) / 2);
+    const int bytes = std::clamp(words * 2, 0, static_cast<int>(STARTUP_MSG_BYTES));
+    std::memcpy(STARTUPMSG, message, static_cast<size_t>(bytes));
+}
+
+void ORPYXLLIK() { INITIALIZER(nullptr, nullptr, GETSTARTUP); }
+
+void FLATCMDS() {
+    RunState run;
+    ORPYXLLIK();
+    open_out();
+    if (STARTUPMSG[PARAMS_AT] == 0) {
+        WRITETEXTLINE("OBEY File name missing"sv);
+        help_and_end();
+    }
+    split_parameters();
+    PRINTBANNER();
+    run.chainswitch = check_keyword();
+    list_tree(run);
+}

@@ -1,0 +1,52 @@
+// The help text and the banner. The banner printer stands in the executable's
+// symbol table a second time, under the name that carries the product number,
+// version and date, for the platform's version tools.
+#include <string_view>
+
+#include "output/out.h"
+#include "platform/guardian.h"
+#include "run/flatcmds.h"
+
+using namespace std::literals;
+
+namespace {
+
+// Lines 5 and 6 of the help are one text, written as two lines.
+constexpr std::string_view FILECHAIN_HELP =
+    "  FILECHAIN       optional key word causing FLATCMDS, to display"
+    "                 each obey line along with the file tree."sv;
+constexpr size_t FILECHAIN_HELP_SPLIT = 64;
+
+constexpr std::string_view BANNER_START = "FLATCMDS (101) - T5309H02 - (06Sep2001)   System "sv;
+constexpr std::string_view BANNER_RUNNING = ", running NSK "sv;
+constexpr std::string_view NOTICE = "Every OBEY command is listed as the lines of the file it names."sv;
+constexpr int16_t NODENAME_MAX = 10;
+constexpr int16_t RELEASE_LETTER_OFFSET = 10;
+
+} // namespace
+
+void PRINTHELP() {
+    WRITETEXTLINE("Command syntax is:"sv);
+    WRITETEXTLINE("  FLATCMDS [/OUT <file>/] <OBEY-file> [[,]FILECHAIN]"sv);
+    WRITETEXTLINE("where"sv);
+    WRITETEXTLINE("  <OBEY-file>    is an EDIT type OBEY file."sv);
+    WRITETEXTLINE(FILECHAIN_HELP.substr(0, FILECHAIN_HELP_SPLIT));
+    WRITETEXTLINE(FILECHAIN_HELP.substr(FILECHAIN_HELP_SPLIT));
+    WRITETEXTLINE("e.g."sv);
+    WRITETEXTLINE("  FLATCMDS /OUT $S.#ZVK/ STRTCOLD,FILECHAIN"sv);
+}
+
+void PRINTBANNER() {
+    OUTPTR = MOVETEXT(OUTBUF, BANNER_START);
+    int16_t nodelen = 0;
+    NODENUMBER_TO_NODENAME_(nullptr, OUTPTR, NODENAME_MAX, &nodelen);
+    OUTPTR = MOVETEXT(OUTPTR + nodelen, BANNER_RUNNING);
+    const uint16_t release = TOSVERSION();
+    *OUTPTR = static_cast<char>((release >> 8) - RELEASE_LETTER_OFFSET);
+    const int16_t width = 2;
+    OUTPTR += 1 + DNUMOUT(OUTPTR + 1, release & 0xFF, 10, &width);
+    WRITEBUILTLINE();
+    WRITETEXTLINE(NOTICE);
+}
+
+extern "C" void T5309H02_FLATCMDS101_06SEP2001() { PRINTBANNER(); }
