@@ -1,0 +1,143 @@
+#include <pty.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "output/out.h"
+#include "platform/guardian.h"
+#include "tests/support/sandbox.h"
+
+using testsupport::run_in_child;
+using testsupport::Sandbox;
+
+namespace {
+
+std::string display(const std::string& name, int16_t limit) {
+    char out[64];
+    std::memset(out, '#', sizeof out);
+    int16_t len = -1;
+    STRIPMYNODENAME_(name.data(), static_cast<int16_t>(name.size()), out, limit, &len);
+    EXPECT_EQ(out[len], '#') << "stored beyond the bytes copied";
+    return std::string(out, static_cast<size_t>(len));
+}
+
+void open_home_terminal() {
+    ASSERT_EQ(OPENOUTFILE("$TERM", 5, &OUTFNUM), 0);
+}
+
+STACKENTRY entry(const std::string& name) {
+    STACKENTRY e{};
+    e.FNUM = -1;
+    std::memset(e.NAME, ' ', NAME_BYTES);
+    std::memcpy(e.NAME, name.data(), name.size());
+    e.NAMELEN = static_cast<int16_t>(name.size());
+    return e;
+}
+
+} // namespace
+
+TEST(StripMyNodeName, ShowsNamesWithoutTheLocalNode) {
+    Sandbox box; // local node \PROD
+    box.mkdir("E/OTHER");
+    const struct {
+        std::string name;
+        int16_t limit;
+        std::string shown;
+    } cases[] = {
+        {"\\PROD.$SYSTEM.STARTUP.STRTCOLD", 36, "$SYSTEM.STARTUP.STRTCOLD"},
+        {"\\prod.$SYSTEM.STARTUP.A", 36, "$SYSTEM.STARTUP.A"},
+        {"\\OTHER.$DATA.X.Y", 36, "\\OTHER.$DATA.X.Y"},
+        {"\\PRODX.$DATA.X.Y", 36, "\\PRODX.$DATA.X.Y"},
+        {"$SYSTEM.STARTUP.A", 36, "$SYSTEM.STARTUP.A"},
+        {"\\PROD.$SYSTEM.STARTUP.STRTCOLD", 10, "$SYSTEM.ST"},
+        {"$SYSTEM.STARTUP.A", 4, "$SYS"},
+        {"\\PROD.$SYSTEM.STARTUP.A", 0, ""},
+        {"\\PROD", 36, "\\PROD"},
+        {"", 36, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(display(c.name, c.limit), c.shown) << c.name;
+
+    char out[36];
+    int16_t len = 0;
+    ZVK_STRIPMYNODENAME_("\\PROD.$A.B.C", 12, out, 36, &len);
+    EXPECT_EQ(std::string(out, len), "$A.B.C");
+}
+
+TEST(PrintFileChain, IndentsEachLevelByOne) {
+    Sandbox box;
+    auto r = run_in_child([] {
+        open_home_terminal();
+        FILESTACK stack{};
+        stack.CAPACITY = MAX_CHAINED_FILES;
+        stack.ENTRIES[0] = entry("\\PROD.$SYSTEM.STARTUP.A");
+        stack.ENTRIES[1] = entry("\\PROD.$DATA.NET.B");
+        stack.ENTRIES[2] = entry("\\OTHER.$X.Y.Z");
+        stack.LEVEL = -1;
+        PRINTFILECHAIN(&stack);
+        stack.LEVEL = 2;
+        PRINTFILECHAIN(&stack);
+        PROCESS_STOP_(nullptr, nullptr, 0);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "$SYSTEM.STARTUP.A\n $DATA.NET.B\n  \\OTHER.$X.Y.Z\n");
+}
+
+TEST(Twrite, WithoutAnOpenFileWritesNothing) {
+    EXPECT_EQ(TWRITE(-1, "line", 4), 0);
+}
+
+TEST(OpenOutFile, AppendsToEditFilesAndReportsOtherErrors) {
+    Sandbox box;
+    box.write("G/system/startup/log", "old line\n");
+    const struct {
+        std::string name;
+        int16_t error;
+        std::string before; // host file content before, "" when missing
+        std::string hostfile;
+    } cases[] = {
+        {"$SYSTEM.STARTUP.LOG", 0, "old line\n", "G/system/startup/log"},
+        {"$SYSTEM.NEWSUB.LOG", 0, "", "G/system/newsub/log"},
+        {"$NOVOL.STARTUP.LOG", fserr::NO_SUCH_DEVICE, "", ""},
+        {"$SYSTEM.STARTUP", fserr::ILLEGAL_NAME, "", ""},
+    };
+    for (const auto& c : cases) {
+        int16_t fnum = 7;
+        EXPECT_EQ(OPENOUTFILE(c.name.data(), static_cast<int16_t>(c.name.size()), &fnum), c.error)
+            << c.name;
+        if (c.error != 0) {
+            EXPECT_EQ(fnum, -1) << c.name;
+            continue;
+        }
+        TWRITE(fnum, "first", 5);
+        TWRITE(fnum, "", 0);
+        TWRITE(fnum, "last", 4);
+        CLOSEALLEDIT();
+        EXPECT_EQ(box.read(c.hostfile), c.before + "first\n\nlast\n") << c.name;
+    }
+}
+
+TEST(Twrite, BreakOnTheTerminalStopsTheRun) {
+    Sandbox box;
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    auto r = run_in_child([&] {
+        dup2(slave, 1);
+        open_home_terminal();
+        TWRITE(OUTFNUM, "before", 6);
+        raise(SIGINT);
+        TWRITE(OUTFNUM, "after", 5);
+        _exit(3); // not reached: the BREAK stops the process
+    });
+    close(slave);
+    char buf[256];
+    ssize_t n = read(master, buf, sizeof buf);
+    close(master);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string seen(buf, n > 0 ? static_cast<size_t>(n) : 0);
+    EXPECT_NE(seen.find("before"), std::string::npos);
+    EXPECT_EQ(seen.find("after"), std::string::npos);
+}
