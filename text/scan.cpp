@@ -1,0 +1,86 @@
+#include "text/scan.h"
+
+namespace {
+
+constexpr unsigned char ASTERISK = '*';
+constexpr unsigned char QUESTION_MARK = '?';
+constexpr unsigned char CASE_BIT_CLEARED = 223;
+constexpr int FOLD_DISTANCE = 32;
+
+unsigned char LOWBYTE(int16_t test) { return static_cast<unsigned char>(test & 0xFF); }
+
+// From `start` on, the zero byte or the first byte for which "equals the
+// test character" is STOP_ON_EQUAL. The zero test comes first.
+template <bool STOP_ON_EQUAL>
+char* SCAN(char* start, int16_t test, int16_t* flag) {
+    const unsigned char character = LOWBYTE(test);
+    unsigned char* at = reinterpret_cast<unsigned char*>(start);
+    while (*at != 0 && (*at == character) != STOP_ON_EQUAL) ++at;
+    if (flag) *flag = *at == 0 ? -1 : 0;
+    return reinterpret_cast<char*>(at);
+}
+
+// What every MATCH call of one STRINGMATCH call shares.
+struct MATCHCONTEXT {
+    const unsigned char* text;
+    const unsigned char* pattern;
+    bool exact;
+};
+
+bool ISLETTER(unsigned char byte) {
+    const int upper = byte & CASE_BIT_CLEARED;
+    return upper >= 'A' && upper <= 'Z';
+}
+
+// The two bytes are one letter in its two cases.
+bool FOLDEDEQUAL(unsigned char p, unsigned char t) {
+    const int distance = p - t;
+    return ISLETTER(p) && ISLETTER(t) && (distance == FOLD_DISTANCE || distance == -FOLD_DISTANCE);
+}
+
+bool PAIRMATCHES(const MATCHCONTEXT& context, unsigned char p, unsigned char t) {
+    if (p == QUESTION_MARK || p == t) return true;
+    return !context.exact && FOLDEDEQUAL(p, t);
+}
+
+// 0 when the first n text bytes match the first m pattern bytes. Works from
+// the ends backwards and recurses only at an asterisk.
+int16_t MATCH(const MATCHCONTEXT& context, int16_t n, int16_t m) {
+    while (m != 0) {
+        const unsigned char p = context.pattern[m - 1];
+        if (p == ASTERISK) {
+            // The asterisk absorbs 0, 1, ... n bytes: the rest shrinks from n.
+            for (int16_t rest = n;; --rest) {
+                const int16_t result = MATCH(context, rest, static_cast<int16_t>(m - 1));
+                if (result == 0 || rest == 0) return result;
+            }
+        }
+        if (n == 0) return m;
+        if (!PAIRMATCHES(context, p, context.text[n - 1])) return m;
+        --n;
+        --m;
+    }
+    return n;
+}
+
+} // namespace
+
+char* EXTSCANUNTIL(char* start, int16_t test, int16_t* flag) {
+    return SCAN<true>(start, test, flag);
+}
+
+char* EXTSCANWHILE(char* start, int16_t test, int16_t* flag) {
+    return SCAN<false>(start, test, flag);
+}
+
+int16_t STRINGMATCH(const char* text, int16_t textlen, const char* pattern, int16_t patlen,
+                    const int16_t* casesensitive) {
+    if (!text) return -1;
+    if (!pattern) return -2;
+    if (textlen < 0) return -3;
+    if (patlen < 0) return -4;
+    const MATCHCONTEXT context{reinterpret_cast<const unsigned char*>(text),
+                               reinterpret_cast<const unsigned char*>(pattern),
+                               casesensitive && *casesensitive != 0};
+    return MATCH(context, textlen, patlen) == 0 ? 2 : 0;
+}

@@ -1,0 +1,135 @@
+#include "text/scan.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+using namespace std::string_literals;
+
+namespace {
+
+// The bytes in a heap block of exactly their size, so that the sanitizer
+// catches a read past the last one.
+std::unique_ptr<char[]> exact_copy(const std::string& bytes) {
+    std::unique_ptr<char[]> copy(new char[bytes.size()]);
+    std::memcpy(copy.get(), bytes.data(), bytes.size());
+    return copy;
+}
+
+enum class Scanner { UNTIL, WHILE };
+
+struct ScanCase {
+    const char* title;
+    Scanner scanner;
+    std::string buffer; // ends with its zero byte
+    int16_t test;
+    size_t start;
+    size_t stop;
+    int16_t flag;
+};
+
+const ScanCase SCAN_CASES[] = {
+    {"while over blanks to a letter", Scanner::WHILE, "   A\0"s, ' ', 0, 3, 0},
+    {"while over blanks to the end", Scanner::WHILE, "   \0"s, ' ', 0, 3, -1},
+    {"until started on a blank", Scanner::UNTIL, "A B\0"s, ' ', 1, 1, 0},
+    {"until to the next blank", Scanner::UNTIL, "OBEY X\0"s, ' ', 0, 4, 0},
+    {"until without a blank", Scanner::UNTIL, "OBEY\0"s, ' ', 1, 4, -1},
+    {"until started on the zero byte", Scanner::UNTIL, "\0"s, ' ', 0, 0, -1},
+    {"while started on the zero byte", Scanner::WHILE, "\0"s, ' ', 0, 0, -1},
+    {"until for the zero character", Scanner::UNTIL, "AB\0"s, 0, 0, 2, -1},
+    {"while for the zero character", Scanner::WHILE, "AB\0"s, 0, 0, 0, 0},
+    {"until, word of two blanks", Scanner::UNTIL, "AB C\0"s, 0x2020, 0, 2, 0},
+    {"while, word of two blanks", Scanner::WHILE, "  C\0"s, 0x2020, 0, 2, 0},
+    {"only the low byte counts", Scanner::UNTIL, "AB C\0"s, 0x4120, 0, 2, 0},
+    {"bytes above 127", Scanner::UNTIL, "A\xE9Z\0"s, 0xE9, 0, 1, 0},
+};
+
+char* scan(Scanner scanner, char* start, int16_t test, int16_t* flag) {
+    return scanner == Scanner::UNTIL ? EXTSCANUNTIL(start, test, flag)
+                                     : EXTSCANWHILE(start, test, flag);
+}
+
+TEST(Scanners, StopWhereAndWithTheFlagTheCaseSays) {
+    for (const ScanCase& c : SCAN_CASES) {
+        SCOPED_TRACE(c.title);
+        auto buffer = exact_copy(c.buffer);
+        int16_t flag = 99;
+        EXPECT_EQ(scan(c.scanner, buffer.get() + c.start, c.test, &flag), buffer.get() + c.stop);
+        EXPECT_EQ(flag, c.flag);
+        EXPECT_EQ(scan(c.scanner, buffer.get() + c.start, c.test, nullptr), buffer.get() + c.stop);
+    }
+}
+
+struct MatchCase {
+    std::string text;
+    std::string pattern;
+    const int16_t* casesensitive;
+    int16_t result;
+};
+
+const int16_t EXACT = 1;
+const int16_t FOLDING = 0;
+
+const MatchCase MATCH_CASES[] = {
+    {"", "", nullptr, 2},
+    {"A", "", nullptr, 0},
+    {"", "*", nullptr, 2},
+    {"ANY TEXT", "*", nullptr, 2},
+    {"o ", "O ", nullptr, 2},
+    {"o ", "O ", &FOLDING, 2},
+    {"o ", "O ", &EXACT, 0},
+    {"O ", "O ", &EXACT, 2},
+    {"O", "O ", nullptr, 0},
+    {"O\0"s, "O ", nullptr, 0},
+    {"obEy ", "OBEY ", nullptr, 2},
+    {"OBEYX", "OBEY ", nullptr, 0},
+    {"XOBEY ", "OBEY ", nullptr, 0},
+    {"XAB", "?AB", nullptr, 2},
+    {"xab", "?AB", nullptr, 2},
+    {"xab", "?AB", &EXACT, 0},
+    {"AB", "A*B", nullptr, 2},
+    {"AXYB", "A*B", nullptr, 2},
+    {"AXYC", "A*B", nullptr, 0},
+    {"XAB", "A*B", nullptr, 0},
+    {"ABAB", "*AB", nullptr, 2},
+    {"ABXAB", "A*B*B", nullptr, 2},
+    {"ABC", "*?", nullptr, 2},
+    {"", "?", nullptr, 0},
+    {"", "**", nullptr, 2},
+    {"*", "A", nullptr, 0},
+    {"?", "?", nullptr, 2},
+    {"@", "`", nullptr, 0},
+    {"[", "{", nullptr, 0},
+    {"z", "Z", nullptr, 2},
+    {"\xE1", "\xC1", nullptr, 0},
+};
+
+TEST(Stringmatch, WholeTextAgainstWholePattern) {
+    for (const MatchCase& c : MATCH_CASES) {
+        SCOPED_TRACE("text \"" + c.text + "\" pattern \"" + c.pattern + "\"");
+        auto text = exact_copy(c.text);
+        auto pattern = exact_copy(c.pattern);
+        EXPECT_EQ(STRINGMATCH(text.get(), static_cast<int16_t>(c.text.size()), pattern.get(),
+                              static_cast<int16_t>(c.pattern.size()), c.casesensitive),
+                  c.result);
+    }
+}
+
+TEST(Stringmatch, FirstFailingArgumentDecides) {
+    const char* text = "A";
+    const char* pattern = "A";
+    EXPECT_EQ(STRINGMATCH(nullptr, -1, nullptr, -1, nullptr), -1);
+    EXPECT_EQ(STRINGMATCH(text, -1, nullptr, -1, nullptr), -2);
+    EXPECT_EQ(STRINGMATCH(text, -1, pattern, -1, nullptr), -3);
+    EXPECT_EQ(STRINGMATCH(text, 1, pattern, -1, nullptr), -4);
+}
+
+TEST(Stringmatch, AsteriskTriesEveryRunOfALongText) {
+    const std::string text(32767, 'A');
+    EXPECT_EQ(STRINGMATCH(text.data(), 32767, "*A", 2, nullptr), 2);
+    EXPECT_EQ(STRINGMATCH(text.data(), 32767, "B*", 2, nullptr), 0);
+}
+
+} // namespace
