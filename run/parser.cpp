@@ -1,0 +1,79 @@
+#include "run/parser.h"
+
+#include "text/scan.h"
+
+namespace {
+
+constexpr char BLANK = ' ';
+
+// PARSER's parameters, as FORMATPARSESTRING reads them.
+struct PARSERARGS {
+    const char* text;
+    int16_t textlen;
+    TOKENAREA_T* area;
+    const char* special;
+    int16_t speciallen;
+    const char* separators;
+    int16_t separatorlen;
+};
+
+// -1 when the character is one of the first `count` bytes of the set.
+int16_t CHARACTERKNOWN(const char* character, const char* set, int16_t count) {
+    const unsigned char wanted = static_cast<unsigned char>(*character);
+    for (int16_t k = 0; k < count; ++k)
+        if (static_cast<unsigned char>(set[k]) == wanted) return -1;
+    return 0;
+}
+
+// Stores the byte unless the copy is full; the copy ends at `full`, which
+// keeps the last byte of NORMTEXT for the zero byte.
+char* PUT(char* out, const char* full, char byte) {
+    if (out == full) return out;
+    *out = byte;
+    return out + 1;
+}
+
+void FORMATPARSESTRING(const PARSERARGS& args) {
+    char* out = args.area->NORMTEXT;
+    const char* const full = args.area->NORMTEXT + NORMTEXT_BYTES - 1;
+    for (int16_t k = 0; k < args.textlen && out != full; ++k) {
+        const char* character = args.text + k;
+        if (*character == 0) break;
+        if (CHARACTERKNOWN(character, args.special, args.speciallen)) {
+            out = PUT(PUT(PUT(out, full, BLANK), full, *character), full, BLANK);
+        } else if (CHARACTERKNOWN(character, args.separators, args.separatorlen)) {
+            out = PUT(out, full, BLANK);
+        } else {
+            out = PUT(out, full, *character);
+        }
+    }
+    *out = 0;
+}
+
+// The word at or after `scan`: its first byte, and its length in `len` (0 and
+// the zero byte's address when no word is left).
+char* PARSE(char* scan, int16_t* len) {
+    *len = 0;
+    int16_t atend = 0;
+    char* word = EXTSCANWHILE(scan, BLANK, &atend);
+    if (atend) return word;
+    const char* end = EXTSCANUNTIL(word, BLANK, nullptr);
+    *len = static_cast<int16_t>(end - word);
+    return word;
+}
+
+} // namespace
+
+void PARSER(const char* text, int16_t textlen, TOKENAREA_T* area, const char* special,
+            int16_t speciallen, const char* separators, int16_t separatorlen) {
+    FORMATPARSESTRING({text, textlen, area, special, speciallen, separators, separatorlen});
+    TOKEN* rows = area->TOKENS;
+    rows[0].START = PARSE(area->NORMTEXT, &rows[0].LEN);
+    for (int16_t k = 1; k < TOKEN_ROWS; ++k) {
+        const TOKEN& previous = rows[k - 1];
+        if (previous.LEN == 0)
+            rows[k].LEN = 0;
+        else
+            rows[k].START = PARSE(previous.START + previous.LEN, &rows[k].LEN);
+    }
+}

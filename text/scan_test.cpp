@@ -82,6 +82,7 @@ const MatchCase MATCH_CASES[] = {
     {"o ", "O ", &EXACT, 0},
     {"O ", "O ", &EXACT, 2},
     {"O", "O ", nullptr, 0},
+    {"B", "AB", nullptr, 0},
     {"O\0"s, "O ", nullptr, 0},
     {"obEy ", "OBEY ", nullptr, 2},
     {"OBEYX", "OBEY ", nullptr, 0},
