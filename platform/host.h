@@ -3,8 +3,10 @@
 // includes this file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace host {
 
@@ -17,14 +19,27 @@ struct Settings {
 };
 
 // (Re)reads the four GUARDIAN_ settings from the environment. False, with one
-// line that names the variable, when one is set but not well formed.
+// line that names the variable, when one is set but not well formed; that one
+// then takes its default.
 bool configure(std::string* error);
 // The settings of the last configure; configures from the environment on
 // first use.
 const Settings& settings();
 
-// A legal external name, split into its parts: upper case, without the
-// backslash, the $ or the #. Parts that the name leaves out are empty.
+// The longest parts of a name, in letters and digits.
+constexpr size_t NODE_CHARS = 7;
+constexpr size_t VOLUME_CHARS = 6;
+constexpr size_t SUBVOLUME_CHARS = 8; // a file name too
+constexpr size_t PROCESS_CHARS = 5;
+constexpr size_t QUALIFIER_CHARS = 7;
+
+// 1 to `max` ASCII letters and digits, a letter first: one part of a name.
+bool legal_part(std::string_view part, size_t max);
+// The text with its ASCII letters upshifted.
+std::string upshifted(std::string_view text);
+
+// A legal external name, split into its parts, without the backslash, the $
+// or the #. Parts that the name leaves out are empty.
 struct Name {
     bool process = false;  // $S, $S.#LOC, $TERM: no subvolume, no file
     std::string node;
@@ -39,6 +54,10 @@ int16_t parse_name(const char* text, int16_t length, Name& name);
 void complete_name(Name& name);
 // The network form, \NODE.$VOL.SUBVOL.FILE (a process: $S or $S.#LOC).
 std::string external_form(const Name& name);
+
+// The internal form (12 words) of a completed name into `out`, 24 bytes.
+// False when its node has no number.
+bool internal_form(const Name& name, char* out);
 
 // The node numbers of the internal form: the local node and each node
 // directory under <root>/E/. -1 when the node has no number.

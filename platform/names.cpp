@@ -1,0 +1,221 @@
+// Names: the parsing and completion of external names, the internal form,
+// and the name procedures built on them.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/guardian.h"
+#include "platform/host.h"
+
+namespace host {
+
+namespace {
+
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A part after its leading mark (backslash, $ or #), when it has that mark.
+bool legal_marked(std::string_view part, char mark, size_t max) {
+    return !part.empty() && part[0] == mark && legal_part(part.substr(1), max);
+}
+
+using Parts = std::array<std::string_view, 4>;
+
+// The parts between the periods; false for a period too many.
+bool split_parts(std::string_view text, Parts& parts, size_t& count) {
+    count = 0;
+    for (size_t start = 0;;) {
+        if (count == parts.size()) return false;
+        const size_t dot = text.find('.', start);
+        parts[count++] = text.substr(start, dot == std::string_view::npos ? dot : dot - start);
+        if (dot == std::string_view::npos) return true;
+        start = dot + 1;
+    }
+}
+
+// $S or $S.#LOC.
+bool parse_process(const Parts& parts, size_t count, Name& name) {
+    if (count > 2 || !legal_marked(parts[0], '$', PROCESS_CHARS)) return false;
+    if (count == 2 && !legal_marked(parts[1], '#', QUALIFIER_CHARS)) return false;
+    name.process = true;
+    name.volume = parts[0].substr(1);
+    if (count == 2) name.subvolume = parts[1].substr(1);
+    return true;
+}
+
+// [\node.][[$volume.]subvolume.]file: a volume only with a subvolume.
+bool parse_disk_file(const Parts& parts, size_t count, Name& name) {
+    size_t i = 0;
+    if (!parts[0].empty() && parts[0][0] == '\\') {
+        if (!legal_marked(parts[0], '\\', NODE_CHARS)) return false;
+        name.node = parts[0].substr(1);
+        i = 1;
+    }
+    const size_t left = count - i;
+    if (left < 1 || left > 3) return false;
+    if (left == 3) {
+        if (!legal_marked(parts[i], '$', VOLUME_CHARS)) return false;
+        name.volume = parts[i++].substr(1);
+    }
+    if (left >= 2) {
+        if (!legal_part(parts[i], SUBVOLUME_CHARS)) return false;
+        name.subvolume = parts[i++];
+    }
+    if (!legal_part(parts[i], SUBVOLUME_CHARS)) return false;
+    name.file = parts[i];
+    return true;
+}
+
+// The internal form: three fields of four words. On another node the first
+// word holds the backslash and the node number, and the volume is cut to six.
+constexpr size_t FIELD_BYTES = 8;
+constexpr size_t SUBVOLUME_AT = 8;
+constexpr size_t FILE_AT = 16;
+constexpr size_t NETWORK_VOLUME_AT = 2;
+
+// Blank-fills a field and puts `text` at its start.
+void put_field(char* field, size_t width, std::string_view text) {
+    std::memset(field, ' ', width);
+    std::memcpy(field, text.data(), std::min(width, text.size()));
+}
+
+// One field without its blank fill.
+std::string_view field_text(const char* field, size_t width) {
+    size_t n = width;
+    while (n > 0 && field[n - 1] == ' ') --n;
+    return {field, n};
+}
+
+// The external text of an internal name, still to be checked: a shape that
+// no name has (an empty field inside it, say) does not parse.
+std::string internal_text(const char* b, const std::string& node) {
+    if (!node.empty()) {
+        std::string text = "\\" + node + ".$";
+        text += field_text(b + NETWORK_VOLUME_AT, FIELD_BYTES - NETWORK_VOLUME_AT);
+        return text + "." + std::string(field_text(b + SUBVOLUME_AT, FIELD_BYTES)) + "." +
+               std::string(field_text(b + FILE_AT, FIELD_BYTES));
+    }
+    std::string text(field_text(b, FIELD_BYTES));
+    for (size_t at : {SUBVOLUME_AT, FILE_AT}) {
+        const std::string_view part = field_text(b + at, FIELD_BYTES);
+        if (!part.empty()) text += "." + std::string(part);
+    }
+    return text;
+}
+
+size_t room(int16_t maxlen) { return static_cast<size_t>(std::max<int16_t>(maxlen, 0)); }
+
+// Copies `text`, cut to `maxlen`, and stores the count.
+void put_name(std::string_view text, char* out, int16_t maxlen, int16_t* length) {
+    const size_t n = std::min(text.size(), room(maxlen));
+    std::memcpy(out, text.data(), n);
+    *length = static_cast<int16_t>(n);
+}
+
+} // namespace
+
+bool legal_part(std::string_view part, size_t max) {
+    if (part.empty() || part.size() > max || !is_letter(part[0])) return false;
+    return std::all_of(part.begin(), part.end(), [](char c) { return is_letter(c) || is_digit(c); });
+}
+
+int16_t parse_name(const char* text, int16_t length, Name& name) {
+    name = Name{};
+    Parts parts;
+    size_t count = 0;
+    if (text == nullptr || length <= 0 || !split_parts({text, static_cast<size_t>(length)}, parts, count))
+        return fserr::ILLEGAL_NAME;
+    if (parse_process(parts, count, name) || parse_disk_file(parts, count, name)) return 0;
+    name = Name{};
+    return fserr::ILLEGAL_NAME;
+}
+
+void complete_name(Name& name) {
+    const Settings& s = settings();
+    if (!name.process) {
+        if (name.node.empty()) name.node = s.node;
+        if (name.volume.empty()) name.volume = s.volume;
+        if (name.subvolume.empty()) name.subvolume = s.subvolume;
+    }
+    for (std::string* part : {&name.node, &name.volume, &name.subvolume, &name.file})
+        *part = upshifted(std::move(*part));
+}
+
+std::string external_form(const Name& name) {
+    if (name.process)
+        return "$" + name.volume + (name.subvolume.empty() ? "" : ".#" + name.subvolume);
+    std::string text;
+    if (!name.node.empty()) text += "\\" + name.node + ".";
+    if (!name.volume.empty()) text += "$" + name.volume + ".";
+    if (!name.subvolume.empty()) text += name.subvolume + ".";
+    return text + name.file;
+}
+
+bool internal_form(const Name& name, char* out) {
+    const int32_t number = name.process ? 0 : node_number(name.node);
+    if (number < 0 || number > UINT8_MAX) return false;
+    if (number == 0) {
+        put_field(out, FIELD_BYTES, "$" + name.volume);
+        const bool qualifier = name.process && !name.subvolume.empty();
+        put_field(out + SUBVOLUME_AT, FIELD_BYTES, qualifier ? "#" + name.subvolume : name.subvolume);
+    } else {
+        out[0] = '\\';
+        out[1] = static_cast<char>(number);
+        put_field(out + NETWORK_VOLUME_AT, FIELD_BYTES - NETWORK_VOLUME_AT, name.volume);
+        put_field(out + SUBVOLUME_AT, FIELD_BYTES, name.subvolume);
+    }
+    put_field(out + FILE_AT, FIELD_BYTES, name.file);
+    return true;
+}
+
+} // namespace host
+
+int16_t OLDFILENAME_TO_FILENAME_(const int16_t* oldname, char* filename, int16_t maxlen,
+                                 int16_t* length) {
+    *length = 0;
+    const char* bytes = reinterpret_cast<const char*>(oldname);
+    std::string node;
+    if (bytes[0] == '\\') {
+        node = host::node_of_number(static_cast<unsigned char>(bytes[1]));
+        if (node.empty()) return fserr::NO_SUCH_NODE;
+    }
+    const std::string text = host::internal_text(bytes, node);
+    host::Name name;
+    if (host::parse_name(text.data(), static_cast<int16_t>(text.size()), name) != 0)
+        return fserr::ILLEGAL_NAME;
+    if (text.size() > host::room(maxlen)) return fserr::ILLEGAL_COUNT;
+    host::put_name(text, filename, maxlen, length);
+    return 0;
+}
+
+int16_t FILENAME_RESOLVE_(const char* partialname, int16_t partlen, char* fullname,
+                          int16_t maxlen, int16_t* fulllength, int16_t /*options*/) {
+    host::Name name;
+    int16_t error = host::parse_name(partialname, partlen, name);
+    std::string full;
+    if (error == 0) {
+        host::complete_name(name);
+        full = host::external_form(name);
+        if (full.size() > host::room(maxlen)) error = fserr::ILLEGAL_COUNT;
+    }
+    if (error == 0) {
+        host::put_name(full, fullname, maxlen, fulllength);
+        return 0;
+    }
+    const size_t given = partialname == nullptr ? 0 : host::room(partlen);
+    host::put_name({partialname, given}, fullname, maxlen, fulllength);
+    return error;
+}
+
+int16_t NODENUMBER_TO_NODENAME_(const int32_t* nodenumber, char* nodename, int16_t maxlen,
+                                int16_t* namelen) {
+    const std::string node =
+        nodenumber == nullptr ? host::settings().node : host::node_of_number(*nodenumber);
+    if (node.empty()) {
+        *namelen = 0;
+        return fserr::NO_SUCH_NODE;
+    }
+    host::put_name("\\" + node, nodename, maxlen, namelen);
+    return 0;
+}

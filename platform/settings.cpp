@@ -1,0 +1,194 @@
+// The network as this host sets it up: the four GUARDIAN_ settings, read from
+// the environment with their defaults, and the node numbers.
+#include <dirent.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/guardian.h"
+#include "platform/host.h"
+
+namespace host {
+
+namespace {
+
+Settings current;
+bool loaded = false;
+
+// The release that the stand-in reports when GUARDIAN_OSVERSION is not set.
+constexpr char DEFAULT_RELEASE_LETTER = 'L';
+constexpr int DEFAULT_RELEASE_NUMBER = 21;
+constexpr const char* DEFAULT_NODE = "LOCAL";
+constexpr const char* DEFAULT_VOLUME = "SYSTEM";
+constexpr const char* DEFAULT_SUBVOLUME = "SYSTEM";
+
+// Keeps the first fault only: configure reports one line.
+bool refuse(std::string& problem, const char* fault) {
+    if (problem.empty()) problem = fault;
+    return false;
+}
+
+bool is_directory(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string working_directory() {
+    char buffer[PATH_MAX];
+    return getcwd(buffer, sizeof buffer) != nullptr ? buffer : ".";
+}
+
+// The physical path, so that it compares with the working directory.
+std::string real_path(const std::string& path) {
+    char buffer[PATH_MAX];
+    return realpath(path.c_str(), buffer) != nullptr ? buffer : path;
+}
+
+// The nearest directory from `cwd` upward that has a G subdirectory.
+std::string default_root(const std::string& cwd) {
+    for (std::string dir = cwd;;) {
+        if (is_directory(dir + "/G")) return dir;
+        const size_t slash = dir.rfind('/');
+        if (slash == std::string::npos || dir == "/") return cwd;
+        dir = slash == 0 ? "/" : dir.substr(0, slash);
+    }
+}
+
+bool root_setting(const std::string& cwd, std::string& root, std::string& problem) {
+    const char* value = std::getenv("GUARDIAN_ROOT");
+    if (value != nullptr && *value != '\0' && is_directory(value)) {
+        root = value;
+        return true;
+    }
+    root = default_root(cwd);
+    return value == nullptr || refuse(problem, "GUARDIAN_ROOT is not a directory");
+}
+
+bool node_setting(std::string& node, std::string& problem) {
+    const char* value = std::getenv("GUARDIAN_NODE");
+    if (value != nullptr && value[0] == '\\' && legal_part(value + 1, NODE_CHARS)) {
+        node = upshifted(value + 1);
+        return true;
+    }
+    char host_name[HOST_NAME_MAX + 1] = {};
+    const bool named = gethostname(host_name, HOST_NAME_MAX) == 0 && legal_part(host_name, NODE_CHARS);
+    node = named ? upshifted(host_name) : DEFAULT_NODE;
+    return value == nullptr ||
+           refuse(problem, "GUARDIAN_NODE is not \\ and 1 to 7 letters and digits, a letter first");
+}
+
+// $VOL.SUBVOL, in either case.
+bool split_defaults(std::string_view text, std::string& volume, std::string& subvolume) {
+    const size_t dot = text.find('.');
+    if (text.substr(0, 1) != "$" || dot == std::string_view::npos) return false;
+    const std::string_view vol = text.substr(1, dot - 1), sub = text.substr(dot + 1);
+    if (!legal_part(vol, VOLUME_CHARS) || !legal_part(sub, SUBVOLUME_CHARS)) return false;
+    volume = upshifted(vol);
+    subvolume = upshifted(sub);
+    return true;
+}
+
+// The volume and subvolume of a working directory <root>/G/<vol>/<subvol>.
+bool defaults_of_directory(const std::string& cwd, const std::string& root, std::string& volume,
+                           std::string& subvolume) {
+    const std::string canonical = real_path(root);
+    const std::string prefix = (canonical == "/" ? "" : canonical) + "/G/";
+    if (cwd.compare(0, prefix.size(), prefix) != 0) return false;
+    std::string rest = cwd.substr(prefix.size());
+    const size_t slash = rest.find('/');
+    if (slash == std::string::npos) return false;
+    rest[slash] = '.';
+    return split_defaults("$" + rest, volume, subvolume);
+}
+
+bool defaults_setting(const std::string& cwd, Settings& s, std::string& problem) {
+    const char* value = std::getenv("GUARDIAN_DEFAULTS");
+    if (value != nullptr && split_defaults(value, s.volume, s.subvolume)) return true;
+    if (!defaults_of_directory(cwd, s.root, s.volume, s.subvolume)) {
+        s.volume = DEFAULT_VOLUME;
+        s.subvolume = DEFAULT_SUBVOLUME;
+    }
+    return value == nullptr ||
+           refuse(problem, "GUARDIAN_DEFAULTS is not $VOL.SUBVOL (1 to 6 and 1 to 8 letters and "
+                           "digits, each a letter first)");
+}
+
+uint16_t release_code(char letter, int number) {
+    return static_cast<uint16_t>(((letter + 10) << 8) | number);
+}
+
+bool release_setting(uint16_t& osversion, std::string& problem) {
+    const char* raw = std::getenv("GUARDIAN_OSVERSION");
+    const std::string_view value = raw != nullptr ? raw : "";
+    const bool digits = value.size() >= 2 && value.size() <= 3 &&
+                        value.find_first_not_of("0123456789", 1) == std::string_view::npos;
+    if (digits && value[0] >= 'A' && value[0] <= 'Z') {
+        osversion = release_code(value[0], std::atoi(value.data() + 1));
+        return true;
+    }
+    osversion = release_code(DEFAULT_RELEASE_LETTER, DEFAULT_RELEASE_NUMBER);
+    return raw == nullptr ||
+           refuse(problem, "GUARDIAN_OSVERSION is not a capital letter and a number from 0 to 99");
+}
+
+// The nodes other than the local one that have a directory under <root>/E/,
+// upper case, in name order; two directories that differ only in case are one
+// node.
+std::vector<std::string> other_nodes() {
+    std::vector<std::string> nodes;
+    const std::string dir = settings().root + "/E";
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr) return nodes;
+    while (const dirent* entry = readdir(d)) {
+        if (!legal_part(entry->d_name, NODE_CHARS) || !is_directory(dir + "/" + entry->d_name)) continue;
+        std::string node = upshifted(entry->d_name);
+        if (node != settings().node) nodes.push_back(std::move(node));
+    }
+    closedir(d);
+    std::sort(nodes.begin(), nodes.end());
+    nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+    return nodes;
+}
+
+} // namespace
+
+bool configure(std::string* error) {
+    const std::string cwd = working_directory();
+    std::string problem;
+    Settings s;
+    bool ok = root_setting(cwd, s.root, problem);
+    ok = node_setting(s.node, problem) && ok;
+    ok = defaults_setting(cwd, s, problem) && ok;
+    ok = release_setting(s.osversion, problem) && ok;
+    current = std::move(s);
+    loaded = true;
+    if (!ok && error != nullptr) *error = problem;
+    return ok;
+}
+
+const Settings& settings() {
+    if (!loaded) configure(nullptr);
+    return current;
+}
+
+int32_t node_number(const std::string& node) {
+    const std::string wanted = upshifted(node);
+    if (wanted == settings().node) return 0;
+    const std::vector<std::string> nodes = other_nodes();
+    const auto it = std::find(nodes.begin(), nodes.end(), wanted);
+    return it == nodes.end() ? -1 : static_cast<int32_t>(it - nodes.begin()) + 1;
+}
+
+std::string node_of_number(int32_t number) {
+    if (number == 0) return settings().node;
+    const std::vector<std::string> nodes = other_nodes();
+    if (number < 0 || static_cast<size_t>(number) > nodes.size()) return {};
+    return nodes[static_cast<size_t>(number) - 1];
+}
+
+} // namespace host

@@ -1,0 +1,132 @@
+// The command interpreter's part: the startup message built from the host
+// command line, and the start of the program.
+#include "platform/start.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "platform/guardian.h"
+#include "platform/host.h"
+
+namespace {
+
+// The startup message: the message code, the default volume and subvolume,
+// the IN and OUT names in internal form, and the parameter text with its
+// zero byte.
+constexpr size_t DEFAULTS_AT = 2;
+constexpr size_t DEFAULT_FIELD_BYTES = 8;
+constexpr size_t IN_AT = 18;
+constexpr size_t OUT_AT = 42;
+constexpr size_t TEXT_AT = 66;
+constexpr size_t TEXT_MAX = STARTUP_MSG_BYTES - TEXT_AT - 1;
+
+int16_t kept_message[STARTUP_MSG_BYTES / 2];
+int16_t kept_length = 0;
+
+bool refuse(std::string* error, const char* fault) {
+    if (error != nullptr) *error = fault;
+    return false;
+}
+
+std::string_view trimmed(std::string_view text) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string joined(int argc, const char* const* argv) {
+    std::string text;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0) text += ' ';
+        text += argv[i];
+    }
+    return text;
+}
+
+void put_field(char* field, std::string_view text) {
+    std::memset(field, ' ', DEFAULT_FIELD_BYTES);
+    std::memcpy(field, text.data(), text.size());
+}
+
+void put_home_terminal(char* field) {
+    host::Name terminal;
+    terminal.process = true;
+    terminal.volume = host::HOME_TERMINAL;
+    host::internal_form(terminal, field);
+}
+
+bool put_out_name(std::string_view text, char* field, std::string* error) {
+    host::Name name;
+    if (text.size() > static_cast<size_t>(INT16_MAX) ||
+        host::parse_name(text.data(), static_cast<int16_t>(text.size()), name) != 0)
+        return refuse(error, "illegal OUT file name");
+    host::complete_name(name);
+    if (!host::internal_form(name, field)) return refuse(error, "OUT file on a node that has no directory");
+    return true;
+}
+
+// The run-option list between the slashes: OUT and a file name.
+bool read_run_options(std::string_view list, char* out_field, std::string* error) {
+    list = trimmed(list);
+    if (list.empty()) return refuse(error, "empty run-option list");
+    const size_t blank = list.find(' ');
+    const std::string_view option = list.substr(0, blank);
+    if (option.size() != 3 || FILENAME_COMPARE_(option.data(), 3, "OUT", 3) != 0)
+        return refuse(error, "unknown run option");
+    const std::string_view file = blank == std::string_view::npos ? "" : trimmed(list.substr(blank));
+    if (file.empty()) return refuse(error, "run option OUT without a file name");
+    return put_out_name(file, out_field, error);
+}
+
+[[noreturn]] void refuse_start(const std::string& fault) {
+    std::fputs(("flatcmds: " + fault + "\n").c_str(), stderr);
+    std::_Exit(2);
+}
+
+} // namespace
+
+bool build_startup_message(int argc, const char* const* argv, int16_t* message,
+                           int16_t* length, std::string* error) {
+    char* bytes = reinterpret_cast<char*>(message);
+    std::memset(bytes, 0, STARTUP_MSG_BYTES);
+    message[0] = -1;
+    const host::Settings& s = host::settings();
+    put_field(bytes + DEFAULTS_AT, "$" + s.volume);
+    put_field(bytes + DEFAULTS_AT + DEFAULT_FIELD_BYTES, s.subvolume);
+    put_home_terminal(bytes + IN_AT);
+    put_home_terminal(bytes + OUT_AT);
+
+    const std::string line = joined(argc, argv);
+    std::string_view text = line;
+    if (!text.empty() && text[0] == '/') {
+        const size_t close = text.find('/', 1);
+        if (close == std::string_view::npos) return refuse(error, "run-option list without its closing /");
+        if (!read_run_options(text.substr(1, close - 1), bytes + OUT_AT, error)) return false;
+        text = text.substr(close + 1);
+    }
+    text = trimmed(text);
+    if (text.size() > TEXT_MAX) return refuse(error, "parameter text longer than 529 bytes");
+    std::memcpy(bytes + TEXT_AT, text.data(), text.size());
+    *length = static_cast<int16_t>(TEXT_AT + text.size() + 1);
+    return true;
+}
+
+void host_start(int argc, char** argv, MAIN_PROC main_proc) {
+    // A closed pipe on standard output must end the process as it ends cat,
+    // whatever the parent left the signal at.
+    std::signal(SIGPIPE, SIG_DFL);
+    std::string error;
+    if (!host::configure(&error)) refuse_start(error);
+    if (!build_startup_message(argc > 0 ? argc - 1 : 0, argv + 1, kept_message, &kept_length, &error))
+        refuse_start(error);
+    main_proc();
+    PROCESS_STOP_(nullptr, nullptr, 0);
+}
+
+int16_t INITIALIZER(int16_t*, int16_t*, STARTUP_PROC startup) {
+    startup(nullptr, nullptr, kept_message, kept_length, 0);
+    return 0;
+}

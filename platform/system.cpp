@@ -1,0 +1,58 @@
+// Text, numbers and system information.
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/guardian.h"
+#include "platform/host.h"
+
+namespace {
+
+char upshift(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+} // namespace
+
+std::string host::upshifted(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) c = upshift(c);
+    return result;
+}
+
+// A text cut at outmax is 21: the caller gets less than it handed in.
+int16_t STRING_UPSHIFT_(const char* in, int16_t inlen, char* out, int16_t outmax,
+                        int16_t* outlen) {
+    const int16_t n = std::max<int16_t>(0, std::min(inlen, outmax));
+    for (int16_t i = 0; i < n; ++i) out[i] = upshift(in[i]);
+    *outlen = n;
+    return n == inlen ? 0 : fserr::ILLEGAL_COUNT;
+}
+
+int16_t FILENAME_COMPARE_(const char* name1, int16_t len1, const char* name2, int16_t len2) {
+    if (len1 != len2 || len1 < 0) return 1;
+    for (int16_t i = 0; i < len1; ++i)
+        if (upshift(name1[i]) != upshift(name2[i])) return 1;
+    return 0;
+}
+
+// Bases 2 to 10; another base writes nothing. A negative value takes a '-'
+// before its zero fill. A number wider than the width keeps its low-order
+// digits, and a sign that finds no room is dropped.
+int16_t DNUMOUT(char* buffer, int32_t value, int16_t base, const int16_t* width) {
+    if (base < 2 || base > 10) return 0;
+    char digits[32]; // 32 binary digits, lowest first
+    int16_t n = 0;
+    int64_t rest = value < 0 ? -static_cast<int64_t>(value) : value;
+    do {
+        digits[n++] = static_cast<char>('0' + rest % base);
+        rest /= base;
+    } while (rest > 0);
+    const int16_t sign = value < 0 ? 1 : 0;
+    const int16_t total = width == nullptr ? static_cast<int16_t>(sign + n) : std::max<int16_t>(*width, 0);
+    const int16_t shown = std::min(n, total);
+    int16_t at = 0;
+    if (sign == 1 && sign + n <= total) buffer[at++] = '-';
+    while (at < total - shown) buffer[at++] = '0';
+    for (int16_t i = shown - 1; i >= 0; --i) buffer[at++] = digits[i];
+    return total;
+}
+
+uint16_t TOSVERSION() { return host::settings().osversion; }
