@@ -14,6 +14,7 @@ constexpr int16_t END_OF_FILE = 1;     // READEDIT only: no further line
 constexpr int16_t NO_SUCH_FILE = 11;
 constexpr int16_t ILLEGAL_NAME = 13;
 constexpr int16_t NO_SUCH_DEVICE = 14; // volume, device or process
+constexpr int16_t NOT_OPEN = 16;       // a file number that names no open file
 constexpr int16_t NO_SUCH_NODE = 18;
 constexpr int16_t ILLEGAL_COUNT = 21;  // a line longer than the reader's limit
 constexpr int16_t TOO_MANY_FILES = 32; // no room for another open file

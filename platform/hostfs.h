@@ -1,0 +1,28 @@
+// Inside the stand-in: where the files of Guardian names lie on the host, and
+// what host failures mean as file-system errors. Used by the file procedures.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/host.h"
+
+namespace hostfs {
+
+// The file-system error of a host errno value: the one table of them.
+int16_t error_of(int host_errno);
+
+// The host path of an existing disk file of a completed name: 0, or 11 (no
+// such file), 14 (no such volume), 18 (no such node) or another error.
+int16_t find_file(const host::Name& name, std::string& path);
+
+// The host path at which a disk file is opened for writing: 0 for an
+// existing file; 11 with the lower-case path of a new one, its subvolume
+// directory made; or the error that forbids it (14, 18 ...).
+int16_t file_for_writing(const host::Name& name, std::string& path);
+
+// A new job of the spooler location (empty for the default one), open for
+// appending: 0 with its descriptor, or an error.
+int16_t create_spool_job(const std::string& location, int& fd);
+
+} // namespace hostfs
