@@ -1,0 +1,408 @@
+// End-to-end runs of the built flatcmds: small trees of command files in a
+// temporary root, the program started as a user starts it, and its standard
+// output (OUT, the home terminal as a stream), standard error and exit status
+// compared with what the user must see.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/sandbox.h"
+
+namespace fs = std::filesystem;
+using testsupport::Sandbox;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+// Stands in an expected OUT for the banner's notice line, whose text is read
+// from a run of the program.
+const std::string NOTICE = "<notice line>";
+// Ends an expected line whose rest is not fixed (the name that the chain
+// reader reports for a name that cannot be resolved).
+const std::string ANY_REST = "<any rest>";
+
+std::string banner_line(const std::string& node = "\\PROD", const std::string& release = "L21") {
+    return "FLATCMDS (101) - T5309H02 - (06Sep2001)   System " + node + ", running NSK " + release;
+}
+
+Lines banner(const std::string& node = "\\PROD", const std::string& release = "L21") {
+    return {banner_line(node, release), NOTICE};
+}
+
+const Lines HELP = {
+    "Command syntax is:",
+    "  FLATCMDS [/OUT <file>/] <OBEY-file> [[,]FILECHAIN]",
+    "where",
+    "  <OBEY-file>    is an EDIT type OBEY file.",
+    "  FILECHAIN       optional key word causing FLATCMDS, to display",
+    std::string(17, ' ') + "each obey line along with the file tree.",
+    "e.g.",
+    "  FLATCMDS /OUT $S.#ZVK/ STRTCOLD,FILECHAIN",
+};
+
+Lines cat(std::initializer_list<Lines> parts) {
+    Lines all;
+    for (const Lines& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// A host file below the root and its content; a path ending in / is a
+// directory.
+using Tree = std::vector<std::pair<std::string, std::string>>;
+
+// The host path of a file of $SYSTEM.STARTUP on the local node.
+std::string local(std::string file) {
+    std::transform(file.begin(), file.end(), file.begin(), ::tolower);
+    return "G/system/startup/" + file;
+}
+
+struct Case {
+    std::string name;
+    Tree tree;
+    std::vector<std::string> args;
+    Lines out;                       // every line of OUT, in order
+    int status = 0;
+    std::optional<std::string> err = std::nullopt; // none: nothing on stderr; else one line holding this text
+    std::map<std::string, std::string> env = {}; // settings over the sandbox's
+    std::string out_file = "";       // OUT is this host file, and stdout stays empty
+    bool tail = false;               // `out` is the end of OUT only
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+// F1 to Fn, each calling the next; the last one holds `last` besides its line.
+Tree chain_of(int n, const std::string& last = "") {
+    Tree tree;
+    for (int i = 1; i <= n; ++i) {
+        std::string content = "in F" + std::to_string(i) + "\n";
+        content += i < n ? "obey F" + std::to_string(i + 1) + "\n" : last;
+        tree.emplace_back(local("F" + std::to_string(i)), content);
+    }
+    return tree;
+}
+
+Lines lines_of_chain(int n) {
+    Lines lines;
+    for (int i = 1; i <= n; ++i) lines.push_back("in F" + std::to_string(i));
+    return lines;
+}
+
+Lines report_of_chain(int n) {
+    Lines lines;
+    for (int i = 1; i <= n; ++i) lines.push_back(std::string(i - 1, ' ') + "$SYSTEM.STARTUP.F" + std::to_string(i));
+    return lines;
+}
+
+const Tree STRTCOLD_TREE = {
+    {local("STRTCOLD"), "== cold start\n\n   indented line\n  Obey net\nlast line\n"},
+    {local("NET"), "net line\n"},
+};
+
+const Lines STRTCOLD_PLAIN = {"== cold start", "", "   indented line", "net line", "last line"};
+
+const Lines STRTCOLD_CHAINED = {
+    "$SYSTEM.STARTUP.STRTCOLD: == cold start",
+    "$SYSTEM.STARTUP.STRTCOLD: ",
+    "$SYSTEM.STARTUP.STRTCOLD:    indented line",
+    "$SYSTEM.STARTUP.STRTCOLD $SYSTEM.STARTUP.NET: net line",
+    "$SYSTEM.STARTUP.STRTCOLD: last line",
+};
+
+const Tree A_TREE = {{local("A"), "a1\n"}};
+
+Lines listing_of_a(const Lines& listed) { return cat({banner(), listed, {"Read successful"}}); }
+
+// The parameter text A, blanks and FILECHAIN, `bytes` long.
+std::string long_parameters(size_t bytes) {
+    return "A" + std::string(bytes - 1 - 9, ' ') + "FILECHAIN";
+}
+
+std::vector<Case> cases() {
+    std::vector<Case> all = {
+        // What the run writes, path by path.
+        {.name = "NoParameters", .tree = A_TREE, .args = {},
+         .out = cat({{"OBEY File name missing"}, HELP})},
+        {.name = "BlankParameters", .tree = A_TREE, .args = {"   "},
+         .out = cat({{"OBEY File name missing"}, HELP})},
+        {.name = "Listing", .tree = STRTCOLD_TREE, .args = {"STRTCOLD"},
+         .out = cat({banner(), STRTCOLD_PLAIN, {"Read successful"}})},
+        {.name = "EmptyFile", .tree = {{local("A"), ""}}, .args = {"A"},
+         .out = listing_of_a({})},
+        {.name = "CallsItself", .tree = {{local("A"), "a1\nOBEY A\nnever\n"}}, .args = {"A"},
+         .out = cat({banner(), {"a1", "*** Error ***", "File $SYSTEM.STARTUP.A calles itself!",
+                                "$SYSTEM.STARTUP.A", " $SYSTEM.STARTUP.A", "Read aborted"}})},
+        {.name = "CallsItselfThroughAnother",
+         .tree = {{local("A"), "obey b\nnever\n"}, {local("B"), "b1\nO \\prod.$system.startup.a\n"}},
+         .args = {"A,FILECHAIN"},
+         .out = cat({banner(), {"$SYSTEM.STARTUP.A $SYSTEM.STARTUP.B: b1", "*** Error ***",
+                                "File $SYSTEM.STARTUP.A calles itself!", "$SYSTEM.STARTUP.A",
+                                " $SYSTEM.STARTUP.B", "  $SYSTEM.STARTUP.A", "Read aborted"}})},
+        {.name = "TenFilesChained", .tree = chain_of(10), .args = {"F1"},
+         .out = cat({banner(), lines_of_chain(10), {"Read successful"}})},
+        {.name = "MoreThanTenFilesChained", .tree = chain_of(10, "obey F11\n"), .args = {"F1"},
+         .out = cat({banner(), lines_of_chain(10), {"More than 10 files chained"}, report_of_chain(10),
+                     {"Read aborted"}})},
+        {.name = "TopFileMissing", .tree = A_TREE, .args = {"NOSUCH"},
+         .out = cat({banner(), {"Error 11 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.NOSUCH",
+                                "Read aborted"}})},
+        {.name = "TopFileIsDirectory", .tree = {{local("SUB") + "/", ""}}, .args = {"SUB"},
+         .out = cat({banner(), {"Error 2 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.SUB",
+                                "Read aborted"}})},
+        {.name = "NestedFileMissing",
+         .tree = {{local("A"), "a1\nobey b\nnever\n"}, {local("B"), "b1\nO MISSING\n"}}, .args = {"A"},
+         .out = cat({banner(), {"a1", "b1", "Error 11 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.MISSING",
+                                "$SYSTEM.STARTUP.A", " $SYSTEM.STARTUP.B", "  $SYSTEM.STARTUP.MISSING",
+                                "Read aborted"}})},
+        // 123 bytes is the longest line the run takes; a longer one fails the read.
+        {.name = "NestedLineTooLong",
+         .tree = {{local("A"), "obey b\n"},
+                  {local("B"), "b1\n" + std::string(123, 'x') + "\n" + std::string(124, 'y') + "\nnever\n"}},
+         .args = {"A"},
+         .out = cat({banner(), {"b1", std::string(123, 'x'),
+                                "Error 21 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.B",
+                                "$SYSTEM.STARTUP.A", " $SYSTEM.STARTUP.B", "Read aborted"}})},
+        {.name = "NestedFileOnMissingNode", .tree = {{local("A"), "O \\WEST.$SYSTEM.STARTUP.B\n"}},
+         .args = {"A"},
+         .out = cat({banner(), {"Error 18 while accessing OBEY file: \\WEST.$SYSTEM.STARTUP.B",
+                                "$SYSTEM.STARTUP.A", " \\WEST.$SYSTEM.STARTUP.B", "Read aborted"}})},
+        // Names on another node keep their node in the prefix and in the report.
+        {.name = "ChainThroughAnotherNode",
+         .tree = {{local("A"), "a1\nobey \\east.$system.startup.b\n"},
+                  {"E/east/G/system/startup/b", "b1\nO \\EAST.$SYSTEM.STARTUP.GONE\n"}},
+         .args = {"A", "FILECHAIN"},
+         .out = cat({banner(), {"$SYSTEM.STARTUP.A: a1", "$SYSTEM.STARTUP.A \\EAST.$SYSTEM.STARTUP.B: b1",
+                                "Error 11 while accessing OBEY file: \\EAST.$SYSTEM.STARTUP.GONE",
+                                "$SYSTEM.STARTUP.A", " \\EAST.$SYSTEM.STARTUP.B", "  \\EAST.$SYSTEM.STARTUP.GONE",
+                                "Read aborted"}})},
+
+        // The parameter texts.
+        {.name = "HelpH", .tree = A_TREE, .args = {"-h"}, .out = cat({banner(), HELP})},
+        {.name = "HelpUpper", .tree = A_TREE, .args = {"-HELP"}, .out = cat({banner(), HELP})},
+        {.name = "HelpLower", .tree = A_TREE, .args = {"-help"}, .out = cat({banner(), HELP})},
+        {.name = "HelpMixed", .tree = A_TREE, .args = {"-Help"}, .out = cat({banner(), HELP})},
+        {.name = "HelpBeforeKeyword", .tree = A_TREE, .args = {"-H,FILECHAIN"}, .out = cat({banner(), HELP})},
+        {.name = "HelpTooShortIsAFileName", .tree = A_TREE, .args = {"-HEL"},
+         .out = cat({banner(), {"Error 13 while accessing OBEY file: " + ANY_REST, "Read aborted"}})},
+        {.name = "HelpTooLongIsAFileName", .tree = A_TREE, .args = {"-HELPS"},
+         .out = cat({banner(), {"Error 13 while accessing OBEY file: " + ANY_REST, "Read aborted"}})},
+        {.name = "SingleCommaIsAnEmptyName", .tree = A_TREE, .args = {","},
+         .out = cat({banner(), {"Error 13 while accessing OBEY file: " + ANY_REST, "Read aborted"}})},
+        {.name = "LongestParameterText", .tree = A_TREE, .args = {long_parameters(529)},
+         .out = listing_of_a({"$SYSTEM.STARTUP.A: a1"})},
+
+        // Before the program starts.
+        {.name = "UnknownRunOption", .tree = A_TREE, .args = {"/PRI", "150/", "A"}, .out = {}, .status = 2,
+         .err = ""},
+        {.name = "EmptyRunOptions", .tree = A_TREE, .args = {"//", "A"}, .out = {}, .status = 2, .err = ""},
+        {.name = "RunOptionsNotClosed", .tree = A_TREE, .args = {"/OUT", "LISTING", "A"}, .out = {},
+         .status = 2, .err = ""},
+        {.name = "IllegalOutName", .tree = A_TREE, .args = {"/OUT", "TOOLONGNAME/", "A"}, .out = {},
+         .status = 2, .err = ""},
+        {.name = "OutOnUnknownNode", .tree = A_TREE, .args = {"/OUT", "\\WEST.$DATA.LISTS.A/", "A"},
+         .out = {}, .status = 2, .err = ""},
+        {.name = "ParameterTextTooLong", .tree = A_TREE, .args = {long_parameters(530)}, .out = {},
+         .status = 2, .err = ""},
+        {.name = "MalformedNode", .tree = A_TREE, .args = {"A"}, .out = {}, .status = 2,
+         .err = "GUARDIAN_NODE", .env = {{"GUARDIAN_NODE", "PROD"}}},
+        {.name = "MalformedDefaults", .tree = A_TREE, .args = {"A"}, .out = {}, .status = 2,
+         .err = "GUARDIAN_DEFAULTS", .env = {{"GUARDIAN_DEFAULTS", "$SYSTEM"}}},
+        {.name = "MalformedRelease", .tree = A_TREE, .args = {"A"}, .out = {}, .status = 2,
+         .err = "GUARDIAN_OSVERSION", .env = {{"GUARDIAN_OSVERSION", "L100"}}},
+
+        // The banner follows the settings.
+        {.name = "BannerOfOneDigitRelease", .tree = A_TREE, .args = {"-H"},
+         .out = cat({banner("\\DEV1", "L06"), HELP}),
+         .env = {{"GUARDIAN_NODE", "\\dev1"}, {"GUARDIAN_OSVERSION", "L6"}}},
+
+        // OUT files.
+        {.name = "OutToNewEditFile", .tree = {{local("A"), "a1\n\n"}}, .args = {"/OUT", "LISTING/", "A"},
+         .out = listing_of_a({"a1", ""}), .out_file = local("LISTING")},
+        {.name = "OutToNewSubvolume", .tree = {{local("A"), "a1\n"}, {"G/data/", ""}},
+         .args = {"/out", "$data.lists.flat/", "a"}, .out = listing_of_a({"a1"}),
+         .out_file = "G/data/lists/flat"},
+        {.name = "OutOnMissingVolume", .tree = A_TREE, .args = {"/OUT", "$NOVOL.LISTS.A/", "A"}, .out = {},
+         .status = 1, .err = "Can't open OUT file"},
+
+        // The bundled example tree lists whole.
+        {.name = "ExampleTree", .tree = {}, .args = {"STRTCOLD,", "FILECHAIN"},
+         .out = {"$SYSTEM.STARTUP.STRTCOLD: COMMENT Cold start complete", "Read successful"},
+         .env = {{"GUARDIAN_ROOT", FLATCMDS_EXAMPLES}, {"GUARDIAN_NODE", "\\DEMO"}}, .tail = true},
+    };
+
+    // Every spelling of the keyword lists with the file chain; every other
+    // second or third word is refused.
+    const std::vector<std::pair<std::string, std::vector<std::string>>> chained = {
+        {"KeywordAfterComma", {"STRTCOLD,FILECHAIN"}},
+        {"KeywordAfterBlank", {"STRTCOLD", "FILECHAIN"}},
+        {"KeywordAfterSpacedComma", {"STRTCOLD", ",", "FILECHAIN"}},
+        {"KeywordAfterCommaAndBlank", {"STRTCOLD,", "FILECHAIN"}},
+        {"KeywordLowerCase", {"strtcold,filechain"}},
+    };
+    for (const auto& [name, args] : chained)
+        all.push_back({.name = name, .tree = STRTCOLD_TREE, .args = args,
+                       .out = cat({banner(), STRTCOLD_CHAINED, {"Read successful"}})});
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"KeywordThenThirdWord", "STRTCOLD,FILECHAIN,X"},
+        {"KeywordTooLong", "STRTCOLD,FILECHAINX"},
+        {"KeywordTooShort", "STRTCOLD,FILE"},
+        {"HelpAsSecondWord", "STRTCOLD,-H"},
+    };
+    for (const auto& [name, text] : refused)
+        all.push_back({.name = name, .tree = STRTCOLD_TREE, .args = {text},
+                       .out = cat({banner(), {"Unknown key word used"}, HELP})});
+    return all;
+}
+
+// OUT as lines; a last line without its LF is marked so that it never
+// matches.
+Lines split_lines(const std::string& text) {
+    Lines lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    if (!text.empty() && text.back() != '\n') lines.back() += "<no LF>";
+    return lines;
+}
+
+// The regular files below a root, as paths relative to it.
+std::set<std::string> host_files(const std::string& root) {
+    std::set<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file()) files.insert(fs::relative(entry.path(), root).string());
+    return files;
+}
+
+std::map<std::string, std::string> program_env(const Sandbox& box,
+                                               const std::map<std::string, std::string>& settings = {}) {
+    std::map<std::string, std::string> env = box.env();
+    for (const auto& [name, value] : settings) env[name] = value;
+    return env;
+}
+
+testsupport::ChildResult run_flatcmds(const Sandbox& box, std::vector<std::string> args,
+                                      const std::map<std::string, std::string>& settings = {}) {
+    args.insert(args.begin(), testsupport::flatcmds_bin());
+    return testsupport::run_program(args, program_env(box, settings), box.root());
+}
+
+// The banner's notice line, as a run of the program shows it.
+const std::string& notice() {
+    static const std::string line = [] {
+        Sandbox box;
+        const Lines out = split_lines(run_flatcmds(box, {"-H"}).out);
+        return out.size() > 1 ? out[1] : "<no notice line>";
+    }();
+    return line;
+}
+
+Lines with_notice(Lines lines) {
+    std::replace(lines.begin(), lines.end(), NOTICE, notice());
+    return lines;
+}
+
+// Expected lines that end in ANY_REST take the rest of the actual line.
+Lines fill_any_rest(Lines want, const Lines& got) {
+    for (size_t i = 0; i < want.size() && i < got.size(); ++i) {
+        if (!want[i].ends_with(ANY_REST)) continue;
+        const std::string fixed = want[i].substr(0, want[i].size() - ANY_REST.size());
+        if (got[i].starts_with(fixed)) want[i] = got[i];
+    }
+    return want;
+}
+
+void expect_stderr(const std::string& err, const std::optional<std::string>& part) {
+    if (!part) {
+        EXPECT_EQ(err, "");
+        return;
+    }
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_TRUE(err.size() > 1 && err.back() == '\n') << err;
+    EXPECT_NE(err.find(*part), std::string::npos) << err;
+}
+
+void make_tree(const Sandbox& box, const Tree& tree) {
+    for (const auto& [path, content] : tree) {
+        if (path.ends_with('/'))
+            box.mkdir(path);
+        else
+            box.write(path, content);
+    }
+}
+
+class Run : public testing::TestWithParam<Case> {};
+
+TEST_P(Run, WritesItsOutAndEndsWithItsStatus) {
+    const Case& c = GetParam();
+    const Lines expected = with_notice(c.out);
+    Sandbox box;
+    make_tree(box, c.tree);
+    const std::string root = program_env(box, c.env).at("GUARDIAN_ROOT");
+    std::set<std::string> files = host_files(root);
+
+    const testsupport::ChildResult r = run_flatcmds(box, c.args, c.env);
+
+    EXPECT_EQ(r.status, c.status);
+    expect_stderr(r.err, c.err);
+    std::string out = r.out;
+    if (!c.out_file.empty()) {
+        EXPECT_EQ(r.out, "");
+        out = box.read(c.out_file);
+        files.insert(c.out_file);
+    }
+    Lines got = split_lines(out);
+    if (c.tail && got.size() > expected.size()) got.erase(got.begin(), got.end() - expected.size());
+    EXPECT_EQ(got, fill_any_rest(expected, got));
+    EXPECT_EQ(host_files(root), files) << "files made or lost by the run";
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, Run, testing::ValuesIn(cases()),
+                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// A reader that goes away ends the run by SIGPIPE at once, quietly, as it
+// ends cat. The listing is far longer than a pipe holds, so the end can only
+// come from the closed pipe.
+TEST(ClosedPipe, EndsTheRunBySigpipe) {
+    Sandbox box;
+    std::string big;
+    for (int i = 0; i < 100000; ++i) big += "line " + std::to_string(i) + "\n";
+    box.write(local("BIG"), big);
+    std::map<std::string, std::string> env = program_env(box);
+    env["PATH"] = "/usr/bin:/bin";
+    env["FLATCMDS"] = testsupport::flatcmds_bin();
+
+    const testsupport::ChildResult r = testsupport::run_program(
+        {"/bin/sh", "-c", "{ \"$FLATCMDS\" BIG; echo $? >status; } | head -1"}, env, box.root());
+
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, banner_line() + "\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(box.read("status"), "141\n");
+}
+
+std::optional<std::string> find_in_path(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');)
+        if (fs::exists(dir + "/" + program)) return dir + "/" + program;
+    return std::nullopt;
+}
+
+TEST(VersionEntry, StandsUnmangledInTheSymbolTable) {
+    const std::optional<std::string> nm = find_in_path("nm");
+    if (!nm) GTEST_SKIP() << "nm is not installed";
+
+    const testsupport::ChildResult r = testsupport::run_program({*nm, testsupport::flatcmds_bin()}, {});
+
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(" T T5309H02_FLATCMDS101_06SEP2001\n"), std::string::npos);
+}
+
+} // namespace
