@@ -69,10 +69,14 @@ struct Case {
     std::string name;
     Tree tree;
     std::vector<std::string> args;
-    Lines out;                       // every line of OUT, in order
+    Lines out;  // every line of OUT, in order
     int status = 0;
-    std::optional<std::string> err = std::nullopt; // none: nothing on stderr; else one line holding this text
+    // None: nothing on stderr; else one line that holds this text.
+    std::optional<std::string> err = std::nullopt;
     std::map<std::string, std::string> env = {}; // settings over the sandbox's
+    std::string out_file = ""; // OUT is this host file, and stdout stays empty
+    bool tail = false;         // `out` is the end of OUT only
+}; // settings over the sandbox's
     std::string out_file = "";       // OUT is this host file, and stdout stays empty
     bool tail = false;               // `out` is the end of OUT only
 };
