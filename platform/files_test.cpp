@@ -1,0 +1,654 @@
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/guardian.h"
+#include "tests/support/sandbox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::run_in_child;
+
+constexpr const char* STARTUP = "G/system/startup/";
+constexpr int16_t DEVICE_PROCESS = 0;
+constexpr int16_t DEVICE_PRINTER = 5;
+
+int16_t len(const std::string& s) { return static_cast<int16_t>(s.size()); }
+
+int16_t open_for_reading(const std::string& name, int16_t& fnum) {
+    return OPENEDIT_(name.data(), len(name), &fnum, nullptr);
+}
+
+int16_t open_for_writing(const std::string& name, int16_t& fnum) {
+    const int16_t read_write = 0;
+    return OPENEDIT_(name.data(), len(name), &fnum, &read_write);
+}
+
+struct Listing {
+    std::vector<std::string> lines;
+    int16_t result = 0; // the first result that was not a line
+};
+
+Listing read_rest(int16_t fnum, int16_t maxlen = 200) {
+    Listing listing;
+    char buffer[32767];
+    int16_t length = 0;
+    while ((listing.result = READEDIT(fnum, nullptr, buffer, maxlen, &length)) == 0)
+        listing.lines.emplace_back(buffer, static_cast<size_t>(length));
+    return listing;
+}
+
+Listing read_all(const std::string& name, int16_t maxlen = 200) {
+    int16_t fnum = -1;
+    Listing listing;
+    listing.result = open_for_reading(name, fnum);
+    if (listing.result != 0) return listing;
+    listing = read_rest(fnum, maxlen);
+    CLOSEEDIT(fnum);
+    return listing;
+}
+
+void write_lines(int16_t fnum, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) ASSERT_EQ(WRITEEDIT(fnum, -2, line.data(), len(line)), 0);
+}
+
+// Lines of ten bytes, numbered from 0.
+std::string numbered_lines(int count) {
+    std::string text;
+    char line[16];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(line, sizeof line, "%09d\n", i);
+        text += line;
+    }
+    return text;
+}
+
+class Files : public ::testing::Test {
+protected:
+    void TearDown() override { CLOSEALLEDIT(); }
+    // A file of the default subvolume, $SYSTEM.STARTUP.
+    void put(const std::string& file, const std::string& content) const { box.write(STARTUP + file, content); }
+    std::string host_path(const std::string& file) const { return box.path(STARTUP + file); }
+
+    testsupport::Sandbox box;
+};
+
+// --- Reading ----------------------------------------------------------------
+
+TEST_F(Files, ReadsHostLinesWithoutTheirEnds) {
+    struct Case {
+        std::string content;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"a\nb\n", {"a", "b"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\nlast", {"a", "last"}},
+        {"a\nb\r", {"a", "b"}},
+        {"a\r\r\n", {"a\r"}},
+        {"a\rb\n", {"a\rb"}},
+        {"", {}},
+        {"\n\n", {"", ""}},
+        {std::string("x\0y\n\0", 5), {std::string("x\0y", 3), std::string(1, '\0')}},
+    };
+    for (const Case& c : cases) {
+        put("cmds", c.content);
+        const Listing listing = read_all("cmds");
+        EXPECT_EQ(listing.lines, c.lines) << testing::PrintToString(c.content);
+        EXPECT_EQ(listing.result, fserr::END_OF_FILE);
+    }
+}
+
+TEST_F(Files, LineLongerThanTheLimitIsAnError) {
+    struct Case {
+        std::string content;
+        int16_t result;
+    };
+    const Case cases[] = {
+        {"12345\n", 0},
+        {"12345\r\n", 0},
+        {"12345", 0},
+        {"123456\n", fserr::ILLEGAL_COUNT},
+        {"123456", fserr::ILLEGAL_COUNT},
+        {std::string(100000, 'x') + "\n", fserr::ILLEGAL_COUNT},
+    };
+    for (const Case& c : cases) {
+        put("cmds", c.content);
+        int16_t fnum = -1;
+        ASSERT_EQ(open_for_reading("cmds", fnum), 0);
+        char buffer[8] = {};
+        int16_t length = -1;
+        EXPECT_EQ(READEDIT(fnum, nullptr, buffer, 5, &length), c.result) << c.content.size();
+        if (c.result == 0) EXPECT_EQ(std::string(buffer, static_cast<size_t>(length)), "12345");
+        int16_t lasterror = -1;
+        FILE_GETINFO_(fnum, &lasterror, nullptr);
+        EXPECT_EQ(lasterror, c.result);
+        CLOSEEDIT(fnum);
+    }
+}
+
+TEST_F(Files, LinesAcrossBlockBoundariesArriveWhole) {
+    std::string content;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 20000; ++i) {
+        expected.push_back(std::string(static_cast<size_t>(i % 97), static_cast<char>('a' + i % 26)) +
+                           std::to_string(i));
+        content += expected.back() + (i % 3 == 0 ? "\r\n" : "\n");
+    }
+    put("big", content);
+    const Listing listing = read_all("big");
+    EXPECT_EQ(listing.result, fserr::END_OF_FILE);
+    EXPECT_EQ(listing.lines, expected);
+}
+
+TEST_F(Files, RecordNumbersCountLinesInThousandths) {
+    put("cmds", "a\nb\n");
+    int16_t fnum = -1;
+    ASSERT_EQ(open_for_reading("cmds", fnum), 0);
+    char buffer[8];
+    int16_t length;
+    int32_t record = 0;
+    READEDIT(fnum, &record, buffer, 8, &length);
+    EXPECT_EQ(record, 1000);
+    READEDIT(fnum, &record, buffer, 8, &length);
+    EXPECT_EQ(record, 2000);
+}
+
+TEST_F(Files, NamesMatchHostFilesWithoutRegardToCase) {
+    box.write("G/SYSTEM/Startup/Mixed", "mixed\n");
+    put("twin", "lower\n");
+    put("TWIN", "upper\n");
+    put("Pair", "first\n");
+    put("PAIR", "second\n");
+    box.write("E/Other/G/data/sub/file", "remote\n");
+    box.mkdir("E/prod/G/system/startup"); // a directory of the local node's name is not the local node
+    box.write("E/prod/G/system/startup/mixed", "wrong\n");
+    struct Case {
+        std::string name;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"mixed", "mixed"},
+        {"\\prod.$system.startup.MIXED", "mixed"},
+        {"TWIN", "lower"},
+        {"pair", "second"}, // of two other spellings, the first in byte order
+        {"\\OTHER.$DATA.SUB.FILE", "remote"},
+        {"\\other.$data.sub.file", "remote"},
+    };
+    for (const Case& c : cases) {
+        const Listing listing = read_all(c.name);
+        EXPECT_EQ(listing.lines, std::vector<std::string>{c.line}) << c.name;
+    }
+}
+
+TEST_F(Files, FileReadsAsItStoodWhenOpened) {
+    struct Case {
+        const char* change;
+        int lines;
+    };
+    const Case cases[] = {{"appended", 20000}, {"truncated", 10000}, {"removed", 20000}};
+    for (const Case& c : cases) {
+        put("cmds", numbered_lines(20000));
+        int16_t fnum = -1;
+        ASSERT_EQ(open_for_reading("cmds", fnum), 0);
+        char buffer[16];
+        int16_t length;
+        ASSERT_EQ(READEDIT(fnum, nullptr, buffer, 16, &length), 0);
+        const std::string change = c.change;
+        if (change == "appended") std::ofstream(host_path("cmds"), std::ios::app) << numbered_lines(10);
+        if (change == "truncated") ASSERT_EQ(truncate(host_path("cmds").c_str(), 100000), 0);
+        if (change == "removed") ASSERT_EQ(unlink(host_path("cmds").c_str()), 0);
+        const Listing rest = read_rest(fnum, 16);
+        EXPECT_EQ(rest.result, fserr::END_OF_FILE) << change;
+        ASSERT_EQ(static_cast<int>(rest.lines.size()) + 1, c.lines) << change;
+        EXPECT_EQ(std::stoi(rest.lines.back()), c.lines - 1) << change;
+        CLOSEEDIT(fnum);
+    }
+}
+
+TEST_F(Files, CommandFileOpenedAfterOutLinesHoldsThem) {
+    put("log", "old\n");
+    int16_t out = -1;
+    ASSERT_EQ(open_for_writing("log", out), 0);
+    write_lines(out, {"before"});
+    int16_t in = -1;
+    ASSERT_EQ(open_for_reading("log", in), 0);
+    write_lines(out, {"after"});
+    CLOSEEDIT(out);
+    const Listing listing = read_rest(in);
+    EXPECT_EQ(listing.lines, (std::vector<std::string>{"old", "before"}));
+    EXPECT_EQ(box.read(STARTUP + std::string("log")), "old\nbefore\nafter\n");
+}
+
+TEST_F(Files, OpenForReadingFails) {
+    box.mkdir(STARTUP + std::string("adir"));
+    ASSERT_EQ(mkfifo(host_path("fifo").c_str(), 0666), 0);
+    ASSERT_EQ(symlink("loop", host_path("loop").c_str()), 0);
+    struct Case {
+        std::string name;
+        int16_t error;
+    };
+    const Case cases[] = {
+        {"adir", fserr::NOT_EDIT_FILE},
+        {"fifo", fserr::NOT_EDIT_FILE}, // recognised before any open: never waits for a writer
+        {"$TERM", fserr::NOT_EDIT_FILE},
+        {"$S.#ZVK", fserr::NOT_EDIT_FILE},
+        {"nofile", fserr::NO_SUCH_FILE},
+        {"nosub.file", fserr::NO_SUCH_FILE},
+        {"a..b", fserr::ILLEGAL_NAME},
+        {"../../etc", fserr::ILLEGAL_NAME},
+        {"", fserr::ILLEGAL_NAME},
+        {"$NOVOL.SUB.FILE", fserr::NO_SUCH_DEVICE},
+        {"$OTHER", fserr::NO_SUCH_DEVICE},
+        {"\\NONODE.$SYSTEM.STARTUP.FILE", fserr::NO_SUCH_NODE},
+        {"loop", fserr::FILE_BAD},
+    };
+    for (const Case& c : cases) {
+        int16_t fnum = 5;
+        EXPECT_EQ(open_for_reading(c.name, fnum), c.error) << c.name;
+        EXPECT_EQ(fnum, -1) << c.name;
+    }
+}
+
+TEST_F(Files, InformationByName) {
+    put("cmds", "x\n");
+    box.mkdir(STARTUP + std::string("adir"));
+    ASSERT_EQ(mkfifo(host_path("fifo").c_str(), 0666), 0);
+    const int16_t home = isatty(STDOUT_FILENO) ? DEVICE_TERMINAL : DEVICE_PROCESS;
+    struct Case {
+        std::string name;
+        int16_t error, device, filecode;
+    };
+    const Case cases[] = {
+        {"CMDS", 0, DEVICE_DISK, FILECODE_EDIT},
+        {"adir", 0, DEVICE_DISK, 0},
+        {"fifo", 0, DEVICE_PROCESS, 0},
+        {"$TERM", 0, home, 0},
+        {"$S", 0, DEVICE_PRINTER, 0},
+        {"$s.#zvk", 0, DEVICE_PRINTER, 0},
+        {"$OTHER", fserr::NO_SUCH_DEVICE, -1, -1},
+        {"nofile", fserr::NO_SUCH_FILE, -1, -1},
+        {"$NOVOL.SUB.FILE", fserr::NO_SUCH_DEVICE, -1, -1},
+        {"\\NONODE.FILE", fserr::NO_SUCH_NODE, -1, -1},
+        {"a/b", fserr::ILLEGAL_NAME, -1, -1},
+    };
+    for (const Case& c : cases) {
+        int16_t typeinfo[TYPEINFO_WORDS] = {-1, -1, -1, -1, -1};
+        EXPECT_EQ(FILE_GETINFOBYNAME_(c.name.data(), len(c.name), typeinfo), c.error) << c.name;
+        EXPECT_EQ(typeinfo[TYPEINFO_DEVICE_TYPE], c.device) << c.name;
+        EXPECT_EQ(typeinfo[TYPEINFO_FILE_CODE], c.filecode) << c.name;
+    }
+}
+
+TEST_F(Files, FileNumbers) {
+    put("cmds", "x\n");
+    int16_t in = -1, out = -1;
+    ASSERT_EQ(open_for_reading("cmds", in), 0);
+    ASSERT_EQ(open_for_writing("log", out), 0);
+    int16_t typeinfo[TYPEINFO_WORDS] = {};
+    int16_t lasterror = -1;
+    ASSERT_EQ(FILE_GETINFO_(out, &lasterror, typeinfo), 0);
+    EXPECT_EQ(typeinfo[TYPEINFO_DEVICE_TYPE], DEVICE_DISK);
+    EXPECT_EQ(typeinfo[TYPEINFO_FILE_CODE], FILECODE_EDIT);
+    EXPECT_EQ(lasterror, 0);
+
+    char buffer[8];
+    int16_t length;
+    EXPECT_EQ(WRITEEDIT(out, -2, "x", -1), fserr::ILLEGAL_COUNT);
+    FILE_GETINFO_(out, &lasterror, nullptr);
+    EXPECT_EQ(lasterror, fserr::ILLEGAL_COUNT);
+    EXPECT_EQ(WRITEEDIT(out, 5, "x", 1), fserr::NOT_EDIT_FILE); // never replaces a line
+    EXPECT_EQ(READEDIT(out, nullptr, buffer, 8, &length), fserr::NOT_EDIT_FILE);
+    EXPECT_EQ(WRITEEDIT(in, -2, "x", 1), fserr::NOT_EDIT_FILE);
+    EXPECT_EQ(WRITEX(in, "x", 1), fserr::NOT_EDIT_FILE);
+    for (int16_t unknown : {int16_t(-1), int16_t(999)}) {
+        EXPECT_EQ(CLOSEEDIT(unknown), fserr::NOT_OPEN);
+        EXPECT_EQ(CLOSEEDIT_(unknown), fserr::NOT_OPEN);
+        EXPECT_EQ(FILE_GETINFO_(unknown, &lasterror, typeinfo), fserr::NOT_OPEN);
+        EXPECT_EQ(READEDIT(unknown, nullptr, buffer, 8, &length), fserr::NOT_OPEN);
+        EXPECT_EQ(WRITEX(unknown, "x", 1), fserr::NOT_OPEN);
+    }
+
+    write_lines(out, {"kept"});
+    CLOSEALLEDIT();
+    EXPECT_EQ(FILE_GETINFO_(in, &lasterror, nullptr), fserr::NOT_OPEN);
+    EXPECT_EQ(FILE_GETINFO_(out, &lasterror, nullptr), fserr::NOT_OPEN);
+    EXPECT_EQ(box.read(STARTUP + std::string("log")), "kept\n");
+}
+
+TEST_F(Files, FullTableRefusesAnotherOpen) {
+    put("cmds", "x\n");
+    int16_t fnum = -1;
+    int16_t error = 0;
+    std::vector<int16_t> open;
+    while (open.size() < 1000 && (error = open_for_reading("cmds", fnum)) == 0) open.push_back(fnum);
+    EXPECT_EQ(error, fserr::TOO_MANY_FILES);
+    EXPECT_EQ(fnum, -1);
+    CLOSEEDIT(open.back());
+    EXPECT_EQ(open_for_reading("cmds", fnum), 0);
+    EXPECT_EQ(fnum, open.back());
+}
+
+TEST_F(Files, PermissionDenied) {
+    put("secret", "x\n");
+    put("readonly", "old\n");
+    box.mkdir("G/system/locked");
+    ASSERT_EQ(chmod(host_path("secret").c_str(), 0), 0);
+    ASSERT_EQ(chmod(host_path("readonly").c_str(), 0444), 0);
+    ASSERT_EQ(chmod(box.path("G/system/locked").c_str(), 0555), 0);
+    struct Case {
+        std::string name;
+        bool out;
+    };
+    const Case cases[] = {{"secret", false}, {"readonly", true}, {"$SYSTEM.LOCKED.NEW", true}};
+    for (const Case& c : cases) {
+        const auto child = run_in_child([&] {
+            testsupport::drop_file_capabilities();
+            int16_t fnum = -1;
+            _exit(c.out ? open_for_writing(c.name, fnum) : open_for_reading(c.name, fnum));
+        });
+        EXPECT_EQ(child.status, fserr::SECURITY) << c.name;
+    }
+    EXPECT_EQ(box.read(STARTUP + std::string("readonly")), "old\n");
+    EXPECT_FALSE(fs::exists(box.path("G/system/locked/new")));
+}
+
+// --- Writing EDIT files ---------------------------------------------------------
+
+TEST_F(Files, OutEditFileGetsLinesAfterItsLastLine) {
+    struct Case {
+        std::optional<std::string> before;
+        std::vector<std::string> lines;
+        std::string after;
+    };
+    const Case cases[] = {
+        {std::nullopt, {"a", "b"}, "a\nb\n"},
+        {std::nullopt, {}, ""},
+        {"old\n", {"a", "b"}, "old\na\nb\n"},
+        {"old", {"a"}, "old\na\n"},
+        {"old", {}, "old"},
+        {"old\r", {"a"}, "old\r\na\n"},
+        {"", {""}, "\n"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(box.path("G/system/newsub"));
+        if (c.before) box.write("G/system/newsub/newfile", *c.before);
+        int16_t fnum = -1;
+        ASSERT_EQ(open_for_writing("$System.NewSub.NewFile", fnum), 0);
+        write_lines(fnum, c.lines);
+        EXPECT_EQ(CLOSEEDIT(fnum), 0);
+        EXPECT_EQ(box.read("G/system/newsub/newfile"), c.after) << testing::PrintToString(c.before);
+    }
+}
+
+TEST_F(Files, OutEditFileOfAnotherSpellingIsAppendedTo) {
+    put("Log", "old\n");
+    int16_t fnum = -1;
+    ASSERT_EQ(open_for_writing("LOG", fnum), 0);
+    write_lines(fnum, {"new"});
+    CLOSEEDIT(fnum);
+    EXPECT_EQ(box.read(STARTUP + std::string("Log")), "old\nnew\n");
+    EXPECT_FALSE(fs::exists(host_path("log")));
+}
+
+TEST_F(Files, ManyOutLinesAreWrittenWholeAndInOrder) {
+    std::vector<std::string> lines;
+    std::string expected;
+    for (int i = 0; i < 30000; ++i) {
+        lines.push_back(std::to_string(i) + std::string(static_cast<size_t>(i % 70), '.'));
+        expected += lines.back() + "\n";
+    }
+    int16_t fnum = -1;
+    ASSERT_EQ(open_for_writing("log", fnum), 0);
+    write_lines(fnum, lines);
+    CLOSEEDIT(fnum);
+    EXPECT_EQ(box.read(STARTUP + std::string("log")), expected);
+}
+
+TEST_F(Files, OutEditFileThatCannotBeOpened) {
+    box.mkdir(STARTUP + std::string("adir"));
+    ASSERT_EQ(mkfifo(host_path("fifo").c_str(), 0666), 0);
+    struct Case {
+        std::string name;
+        int16_t error;
+        const char* never_made; // below the root
+    };
+    const Case cases[] = {
+        {"adir", fserr::NOT_EDIT_FILE, nullptr},
+        {"fifo", fserr::NOT_EDIT_FILE, nullptr},
+        {"$TERM", fserr::NOT_EDIT_FILE, nullptr},
+        {"$NOVOL.SUB.FILE", fserr::NO_SUCH_DEVICE, "G/novol"},
+        {"\\NONODE.$SYSTEM.SUB.FILE", fserr::NO_SUCH_NODE, "E/nonode"},
+        {"$SYSTEM.A.B.C", fserr::ILLEGAL_NAME, nullptr},
+    };
+    for (const Case& c : cases) {
+        int16_t fnum = 5;
+        EXPECT_EQ(open_for_writing(c.name, fnum), c.error) << c.name;
+        EXPECT_EQ(fnum, -1);
+        if (c.never_made) EXPECT_FALSE(fs::exists(box.path(c.never_made))) << c.name;
+    }
+    EXPECT_TRUE(fs::is_empty(box.path("G/system/startup/adir")));
+}
+
+// --- Other OUT kinds, in a child whose stop hands everything to the host ------
+
+void write_record(int16_t fnum, const std::string& line) { WRITEX(fnum, line.data(), len(line)); }
+
+int16_t device_of(int16_t fnum) {
+    int16_t typeinfo[TYPEINFO_WORDS] = {};
+    FILE_GETINFO_(fnum, nullptr, typeinfo);
+    return typeinfo[TYPEINFO_DEVICE_TYPE];
+}
+
+int16_t open_out(const std::string& name) {
+    int16_t fnum = -1;
+    const int16_t error = FILE_OPEN_(name.data(), len(name), &fnum);
+    if (error != 0) _exit(100 + error % 100);
+    return fnum;
+}
+
+TEST_F(Files, HomeTerminalThatIsNotATtyIsAStream) {
+    const auto child = run_in_child([] {
+        const int16_t fnum = open_out("$TERM");
+        if (device_of(fnum) != DEVICE_PROCESS) _exit(2);
+        for (const char* line : {"a", "", "b"}) write_record(fnum, line);
+        PROCESS_STOP_(nullptr, nullptr, 0);
+    });
+    EXPECT_EQ(child.status, 0);
+    EXPECT_EQ(child.out, "a\n\nb\n");
+    EXPECT_EQ(child.err, "");
+}
+
+TEST_F(Files, SpoolerJobsAreNumbered) {
+    box.write("spool/abc/7", "old job\n");
+    box.write("spool/abc/notes", "");
+    const auto child = run_in_child([] {
+        const int16_t first = open_out("$S.#ZVK");
+        const int16_t second = open_out("$s.#zvk");
+        const int16_t plain = open_out("$S");
+        const int16_t after_seven = open_out("$S.#ABC");
+        if (device_of(first) != DEVICE_PRINTER) _exit(2);
+        write_record(first, "one");
+        write_record(second, "two");
+        write_record(plain, "plain");
+        write_record(after_seven, "eight");
+        PROCESS_STOP_(nullptr, nullptr, 0);
+    });
+    ASSERT_EQ(child.status, 0);
+    EXPECT_EQ(box.read("spool/zvk/1"), "one\n");
+    EXPECT_EQ(box.read("spool/zvk/2"), "two\n");
+    EXPECT_EQ(box.read("spool/default/1"), "plain\n");
+    EXPECT_EQ(box.read("spool/abc/8"), "eight\n");
+    EXPECT_EQ(box.read("spool/abc/7"), "old job\n");
+}
+
+TEST_F(Files, FifoIsOpenedWithoutWaiting) {
+    ASSERT_EQ(mkfifo(host_path("fifo").c_str(), 0666), 0);
+    int16_t fnum = -1;
+    EXPECT_EQ(FILE_OPEN_("fifo", 4, &fnum), fserr::DEVICE_DOWN); // no reader
+    EXPECT_EQ(fnum, -1);
+
+    const int reader = open(host_path("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const auto child = run_in_child([] {
+        const int16_t out = open_out("fifo");
+        write_record(out, "through");
+        PROCESS_STOP_(nullptr, nullptr, 0);
+    });
+    EXPECT_EQ(child.status, 0);
+    char buffer[64];
+    const ssize_t got = read(reader, buffer, sizeof buffer);
+    close(reader);
+    EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<size_t>(got) : 0), "through\n");
+}
+
+TEST_F(Files, FileOpenOfDiskFiles) {
+    box.mkdir(STARTUP + std::string("adir"));
+    int16_t fnum = -1;
+    EXPECT_EQ(FILE_OPEN_("adir", 4, &fnum), fserr::NOT_EDIT_FILE);
+    EXPECT_EQ(FILE_OPEN_("nofile", 6, &fnum), fserr::NO_SUCH_FILE);
+    EXPECT_EQ(FILE_OPEN_("$OTHER", 6, &fnum), fserr::NO_SUCH_DEVICE);
+    EXPECT_EQ(fnum, -1);
+    put("log", "old");
+    ASSERT_EQ(FILE_OPEN_("log", 3, &fnum), 0);
+    write_record(fnum, "new");
+    CLOSEEDIT(fnum);
+    EXPECT_EQ(box.read(STARTUP + std::string("log")), "old\nnew\n");
+}
+
+// --- The process stop -------------------------------------------------------------
+
+// Writes lines to a new EDIT file, then stops normally.
+void list_into(const std::string& name, int lines) {
+    int16_t fnum = -1;
+    if (open_for_writing(name, fnum) != 0) _exit(100);
+    const std::string text = numbered_lines(lines);
+    for (int i = 0; i < lines; ++i) WRITEEDIT(fnum, -2, text.data() + i * 10, 9);
+    PROCESS_STOP_(nullptr, nullptr, 0);
+}
+
+TEST_F(Files, ProcessStop) {
+    constexpr rlim_t LIMIT = 100005;
+    struct Case {
+        const char* what;
+        std::function<void()> body;
+        int status;
+        std::string err_start;
+    };
+    const Case cases[] = {
+        {"normal", [] { list_into("log", 20000); }, 0, ""},
+        {"abnormal",
+         [] {
+             const int16_t abnormal = 1;
+             PROCESS_STOP_(&abnormal, "Can't open OUT file", 19);
+         },
+         1, "Can't open OUT file\n"},
+        {"file size limit",
+         [] {
+             signal(SIGXFSZ, SIG_IGN);
+             const rlimit limit = {LIMIT, LIMIT};
+             setrlimit(RLIMIT_FSIZE, &limit);
+             list_into("log", 20000);
+         },
+         1, "flatcmds: OUT is incomplete: "},
+        {"full device",
+         [] {
+             const int full = open("/dev/full", O_WRONLY);
+             dup2(full, STDOUT_FILENO);
+             write_record(open_out("$TERM"), "lost");
+             PROCESS_STOP_(nullptr, nullptr, 0);
+         },
+         1, "flatcmds: OUT is incomplete: "},
+        {"reader gone",
+         [] {
+             signal(SIGPIPE, SIG_DFL);
+             int ends[2];
+             if (pipe(ends) != 0) _exit(100);
+             close(ends[0]);
+             dup2(ends[1], STDOUT_FILENO);
+             write_record(open_out("$TERM"), "lost");
+             PROCESS_STOP_(nullptr, nullptr, 0);
+         },
+         128 + SIGPIPE, ""},
+    };
+    for (const Case& c : cases) {
+        fs::remove(host_path("log"));
+        const auto child = run_in_child(c.body);
+        EXPECT_EQ(child.status, c.status) << c.what;
+        EXPECT_EQ(child.err.substr(0, c.err_start.size()), c.err_start) << c.what;
+        EXPECT_EQ(child.err.empty(), c.err_start.empty()) << c.what << ": " << child.err;
+        EXPECT_EQ(std::count(child.err.begin(), child.err.end(), '\n'), c.err_start.empty() ? 0 : 1);
+    }
+}
+
+TEST_F(Files, WriteCutByTheHostLeavesOldLinesIntact) {
+    const std::string old = "old line\nold line without LF";
+    put("log", old);
+    const auto child = run_in_child([] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit = {200000, 200000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        list_into("log", 40000);
+    });
+    EXPECT_EQ(child.status, 1);
+    const std::string after = box.read(STARTUP + std::string("log"));
+    const std::string expected = old + "\n" + numbered_lines(40000);
+    ASSERT_EQ(after.size(), 200000u);
+    EXPECT_EQ(after, expected.substr(0, after.size()));
+}
+
+// --- BREAK --------------------------------------------------------------------------
+
+TEST_F(Files, BreakOnTerminalFailsTheNextWrite) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const auto child = run_in_child([slave] {
+        dup2(slave, STDOUT_FILENO);
+        const int16_t fnum = open_out("$TERM");
+        if (device_of(fnum) != DEVICE_TERMINAL) _exit(2);
+        if (WRITEX(fnum, "one", 3) != 0) _exit(3);
+        raise(SIGINT);
+        if (WRITEX(fnum, "two", 3) != fserr::BREAK_ON_TERMINAL) _exit(4);
+        int16_t lasterror = 0;
+        FILE_GETINFO_(fnum, &lasterror, nullptr);
+        if (lasterror != fserr::BREAK_ON_TERMINAL) _exit(5);
+        if (WRITEX(fnum, "three", 5) != 0) _exit(6);
+        _exit(0);
+    });
+    EXPECT_EQ(child.status, 0);
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    std::string shown;
+    char buffer[256];
+    for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<size_t>(got));
+    close(master);
+    close(slave);
+    EXPECT_NE(shown.find("one"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("three"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("two"), std::string::npos) << shown;
+}
+
+TEST_F(Files, CtrlCEndsTheRunWhenOutIsNoTerminal) {
+    const auto child = run_in_child([] {
+        open_out("$TERM");
+        raise(SIGINT);
+        _exit(0);
+    });
+    EXPECT_EQ(child.status, 128 + SIGINT);
+}
+
+} // namespace
