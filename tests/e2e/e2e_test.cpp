@@ -76,9 +76,6 @@ struct Case {
     std::map<std::string, std::string> env = {}; // settings over the sandbox's
     std::string out_file = ""; // OUT is this host file, and stdout stays empty
     bool tail = false;         // `out` is the end of OUT only
-}; // settings over the sandbox's
-    std::string out_file = "";       // OUT is this host file, and stdout stays empty
-    bool tail = false;               // `out` is the end of OUT only
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
