@@ -109,7 +109,7 @@ size_t room(int16_t maxlen) { return static_cast<size_t>(std::max<int16_t>(maxle
 // Copies `text`, cut to `maxlen`, and stores the count.
 void put_name(std::string_view text, char* out, int16_t maxlen, int16_t* length) {
     const size_t n = std::min(text.size(), room(maxlen));
-    std::memcpy(out, text.data(), n);
+    if (n > 0) std::memcpy(out, text.data(), n);
     *length = static_cast<int16_t>(n);
 }
 

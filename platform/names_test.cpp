@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/guardian.h"
+#include "platform/host.h"
+#include "tests/support/sandbox.h"
+
+namespace {
+
+constexpr int16_t ROOM = 36;
+
+struct Resolved {
+    int16_t error;
+    std::string name;
+};
+
+Resolved resolve(const std::string& partial, int16_t maxlen = ROOM) {
+    char out[64];
+    std::memset(out, '#', sizeof out);
+    int16_t length = -1;
+    const int16_t error = FILENAME_RESOLVE_(partial.data(), static_cast<int16_t>(partial.size()),
+                                            out, maxlen, &length, 1);
+    EXPECT_GE(length, 0);
+    EXPECT_LE(length, maxlen);
+    EXPECT_EQ(out[length], '#') << "wrote past the length";
+    return {error, std::string(out, static_cast<size_t>(length))};
+}
+
+class NamesTest : public ::testing::Test {
+protected:
+    testsupport::Sandbox sandbox;
+};
+
+// Defaults $SYSTEM.STARTUP on \PROD.
+TEST_F(NamesTest, LegalNamesResolveToTheUpperCaseNetworkForm) {
+    const struct {
+        const char* partial;
+        const char* full;
+    } cases[] = {
+        {"strtcold", "\\PROD.$SYSTEM.STARTUP.STRTCOLD"},
+        {"netcold.x", "\\PROD.$SYSTEM.NETCOLD.X"},
+        {"$data.Sub.f1", "\\PROD.$DATA.SUB.F1"},
+        {"\\prod.f", "\\PROD.$SYSTEM.STARTUP.F"},
+        {"\\other.sv.f", "\\OTHER.$SYSTEM.SV.F"},
+        {"\\N2.$V.S.F", "\\N2.$V.S.F"},
+        {"\\N234567.$VOL456.SUBVOL78.FILE5678", "\\N234567.$VOL456.SUBVOL78.FILE5678"},
+        {"A2345678", "\\PROD.$SYSTEM.STARTUP.A2345678"},
+        {"$s", "$S"},
+        {"$S.#zvk", "$S.#ZVK"},
+        {"$S.#Q234567", "$S.#Q234567"},
+        {"$term", "$TERM"},
+        {"$P2345", "$P2345"},
+    };
+    for (const auto& c : cases) {
+        const Resolved r = resolve(c.partial);
+        EXPECT_EQ(r.error, 0) << c.partial;
+        EXPECT_EQ(r.name, c.full) << c.partial;
+    }
+}
+
+TEST_F(NamesTest, IllegalNamesAre13AndGiveTheNameBackAsGiven) {
+    const char* cases[] = {
+        "",           ".",          "a.",         ".a",          "a..b",        "a.b.c.d",
+        "\\N.$V.S.F.X", "A23456789", "1abc",       "a-b",         "a b",         "a/b",
+        "/etc/passwd", "../x",       "..",         "a#",          "#a",          "$",
+        "$VOL.FILE",  "\\N.$V.F",   "\\N",        "\\",          "\\.f",        "\\N2345678.f",
+        "\\1N.f",     "$VOLUME7.S.F", "$1V.S.F",  "$P23456",     "$S.#",        "$S.#Q2345678",
+        "$S.#1",      "$S.Q",       "$S.#Q.F",    "\\N.$S",      "\\N.$S.#Q",   "s\xe9.f",
+        "a\tb",       "a$b",        "$V.S.F.",
+    };
+    for (const char* partial : cases) {
+        const Resolved r = resolve(partial);
+        EXPECT_EQ(r.error, fserr::ILLEGAL_NAME) << partial;
+        EXPECT_EQ(r.name, partial);
+    }
+}
+
+TEST_F(NamesTest, AnIllegalNameLongerThanTheRoomIsCut) {
+    const std::string partial(50, 'x');
+    const Resolved r = resolve(partial);
+    EXPECT_EQ(r.error, fserr::ILLEGAL_NAME);
+    EXPECT_EQ(r.name, partial.substr(0, ROOM));
+}
+
+TEST_F(NamesTest, TooLittleRoomIsAnErrorOfItsOwn) {
+    const Resolved r = resolve("strtcold", 20);
+    EXPECT_NE(r.error, 0);
+    EXPECT_NE(r.error, 1);
+    EXPECT_NE(r.error, 563);
+    EXPECT_GT(r.error, 0);
+    EXPECT_EQ(r.name, "strtcold");
+    EXPECT_EQ(resolve("strtcold", 30).error, 0) << "30 bytes is exactly the room needed";
+}
+
+TEST_F(NamesTest, CompareIgnoresTheCaseOfLettersOnly) {
+    const struct {
+        const char* a;
+        const char* b;
+        int16_t result;
+    } cases[] = {
+        {"\\PROD.", "\\prod.", 0}, {"\\PROD.", "\\PROD.", 0}, {"", "", 0},
+        {"\\PROD.", "\\PROD", 1},  {"\\PROD.", "\\PROX.", 1}, {"[", "{", 1},
+        {"@", "`", 1},             {"^", "~", 1},             {"\xc9", "\xe9", 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FILENAME_COMPARE_(c.a, static_cast<int16_t>(std::strlen(c.a)), c.b,
+                                    static_cast<int16_t>(std::strlen(c.b))),
+                  c.result)
+            << c.a << " / " << c.b;
+}
+
+std::string node_name(const int32_t* number, int16_t maxlen, int16_t* error) {
+    char out[16];
+    int16_t length = -1;
+    *error = NODENUMBER_TO_NODENAME_(number, out, maxlen, &length);
+    return std::string(out, static_cast<size_t>(length));
+}
+
+TEST_F(NamesTest, TheLocalNodeIsZeroAndTheNodeDirectoriesFollowInNameOrder) {
+    sandbox.mkdir("E/zeta/G");
+    sandbox.mkdir("E/Alpha");
+    sandbox.mkdir("E/ALPHA");   // the same node as Alpha
+    sandbox.mkdir("E/prod");    // the local node has no second number
+    sandbox.mkdir("E/bad-name");
+    sandbox.write("E/file", "not a node\n");
+
+    EXPECT_EQ(host::node_number("PROD"), 0);
+    EXPECT_EQ(host::node_number("alpha"), 1);
+    EXPECT_EQ(host::node_number("ZETA"), 2);
+    EXPECT_EQ(host::node_number("FILE"), -1);
+    EXPECT_EQ(host::node_number("NONE"), -1);
+
+    int16_t error = -1;
+    EXPECT_EQ(node_name(nullptr, 10, &error), "\\PROD");
+    EXPECT_EQ(error, 0);
+    const struct {
+        int32_t number;
+        const char* name;
+        int16_t error;
+    } cases[] = {{0, "\\PROD", 0}, {1, "\\ALPHA", 0}, {2, "\\ZETA", 0}, {3, "", fserr::NO_SUCH_NODE},
+                 {-1, "", fserr::NO_SUCH_NODE}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(node_name(&c.number, 10, &error), c.name) << c.number;
+        EXPECT_EQ(error, c.error) << c.number;
+    }
+    EXPECT_EQ(node_name(nullptr, 3, &error), "\\PR");
+    EXPECT_EQ(error, 0);
+}
+
+TEST_F(NamesTest, WithoutNodeDirectoriesOnlyTheLocalNodeIsNumbered) {
+    EXPECT_EQ(host::node_number("PROD"), 0);
+    EXPECT_EQ(host::node_of_number(1), "");
+}
+
+Resolved old_to_external(const std::string& bytes) {
+    int16_t words[12];
+    EXPECT_EQ(bytes.size(), sizeof words);
+    std::memcpy(words, bytes.data(), sizeof words);
+    char out[40];
+    int16_t length = -1;
+    const int16_t error = OLDFILENAME_TO_FILENAME_(words, out, ROOM, &length);
+    return {error, std::string(out, static_cast<size_t>(length))};
+}
+
+TEST_F(NamesTest, InternalNamesThatNoNameHasAreRefused) {
+    sandbox.mkdir("E/dev");
+    const struct {
+        std::string bytes;
+        int16_t error;
+    } cases[] = {
+        {"$SYSTEM STARTUP STRTCOLD", 0},
+        {"$SYSTEM STARTUP         ", fserr::ILLEGAL_NAME},
+        {"$SYSTEM         STRTCOLD", fserr::ILLEGAL_NAME},
+        {"$S      #ZVK    X       ", fserr::ILLEGAL_NAME},
+        {"SYSTEM  STARTUP STRTCOLD", fserr::ILLEGAL_NAME},
+        {"$SYS TEMSTARTUP STRTCOLD", fserr::ILLEGAL_NAME},
+        {"                        ", fserr::ILLEGAL_NAME},
+        {std::string("$SYSTEM STARTUP STRT\0OLD", 24), fserr::ILLEGAL_NAME},
+        {std::string("\\\x01SYSTEMSTARTUP STRTCOLD", 24), 0},
+        {std::string("\\\x01      STARTUP STRTCOLD", 24), fserr::ILLEGAL_NAME},
+        {std::string("\\\x02SYSTEMSTARTUP STRTCOLD", 24), fserr::NO_SUCH_NODE},
+    };
+    for (const auto& c : cases) {
+        const Resolved r = old_to_external(c.bytes);
+        EXPECT_EQ(r.error, c.error) << c.bytes;
+        if (c.error != 0) {
+            EXPECT_EQ(r.name, "") << c.bytes;
+        }
+    }
+    EXPECT_EQ(old_to_external(std::string("\\\x01SYSTEMSTARTUP STRTCOLD", 24)).name,
+              "\\DEV.$SYSTEM.STARTUP.STRTCOLD");
+}
+
+TEST(StringUpshift, UpshiftsAsciiLettersInPlace) {
+    char text[] = "abc-XYZ{}`@ \xe9z";
+    const auto n = static_cast<int16_t>(std::strlen(text));
+    int16_t length = -1;
+    EXPECT_EQ(STRING_UPSHIFT_(text, n, text, n, &length), 0);
+    EXPECT_EQ(length, n);
+    EXPECT_STREQ(text, "ABC-XYZ{}`@ \xe9Z");
+}
+
+TEST(StringUpshift, OutputIsCutAtItsRoom) {
+    char out[8] = "#######";
+    int16_t length = -1;
+    EXPECT_NE(STRING_UPSHIFT_("abcdef", 6, out, 3, &length), 0);
+    EXPECT_EQ(length, 3);
+    EXPECT_STREQ(out, "ABC####");
+}
+
+TEST(Dnumout, WritesTheDigitsAndReturnsTheirCount) {
+    const struct {
+        int32_t value;
+        int16_t base;
+        int16_t width; // 0: no width
+        const char* text;
+    } cases[] = {
+        {0, 10, 0, "0"},
+        {10, 10, 0, "10"},
+        {-11, 10, 0, "-11"},
+        {INT32_MAX, 10, 0, "2147483647"},
+        {INT32_MIN, 10, 0, "-2147483648"},
+        {5, 2, 0, "101"},
+        {-1, 2, 0, "-1"},
+        {255, 8, 0, "377"},
+        {6, 10, 2, "06"},
+        {21, 10, 2, "21"},
+        {0, 10, 3, "000"},
+        {123, 10, 2, "23"},
+        {-5, 10, 3, "-05"},
+        {-5, 10, 2, "-5"},
+        {-123, 10, 3, "123"},
+        {7, 10, -1, ""},
+        {7, 1, 0, ""},
+        {7, 11, 0, ""},
+    };
+    for (const auto& c : cases) {
+        char out[40];
+        std::memset(out, '#', sizeof out);
+        const int16_t* width = c.width == 0 ? nullptr : &c.width;
+        const int16_t count = DNUMOUT(out, c.value, c.base, width);
+        EXPECT_EQ(std::string(out, static_cast<size_t>(std::max<int16_t>(count, 0))), c.text)
+            << c.value << " base " << c.base << " width " << c.width;
+        EXPECT_EQ(out[std::strlen(c.text)], '#') << "wrote past the count for " << c.value;
+    }
+}
+
+TEST_F(NamesTest, TheReleaseIsTheLetterCodePlusTenAndTheNumber) {
+    EXPECT_EQ(TOSVERSION(), (('L' + 10) << 8) | 21);
+}
+
+} // namespace

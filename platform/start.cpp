@@ -33,7 +33,7 @@ bool refuse(std::string* error, const char* fault) {
 
 std::string_view trimmed(std::string_view text) {
     const size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
+    if (first == std::string_view::npos) return text.substr(text.size());
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 

@@ -1,0 +1,339 @@
+#include <gtest/gtest.h>
+
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/guardian.h"
+#include "platform/host.h"
+#include "platform/start.h"
+#include "tests/support/sandbox.h"
+
+namespace {
+
+constexpr size_t TEXT_AT = 66;
+constexpr size_t OUT_AT = 42;
+
+std::string real_path(const std::string& path) {
+    char buffer[PATH_MAX];
+    return realpath(path.c_str(), buffer) != nullptr ? buffer : path;
+}
+
+class SettingsTest : public ::testing::Test {
+protected:
+    // Configures with one variable changed; the others stay pinned.
+    bool configure_with(const char* variable, const char* value, std::string* error) {
+        for (const auto& [k, v] : sandbox.env()) setenv(k.c_str(), v.c_str(), 1);
+        setenv(variable, value, 1);
+        return host::configure(error);
+    }
+    testsupport::Sandbox sandbox;
+};
+
+TEST_F(SettingsTest, MalformedSettingsAreRefusedWithOneLineNamingTheVariable) {
+    const struct {
+        const char* variable;
+        const char* value;
+    } cases[] = {
+        {"GUARDIAN_ROOT", ""},
+        {"GUARDIAN_ROOT", "/nonexistent/flatcmds-root"},
+        {"GUARDIAN_ROOT", "/dev/null"},
+        {"GUARDIAN_NODE", ""},
+        {"GUARDIAN_NODE", "PROD"},
+        {"GUARDIAN_NODE", "\\"},
+        {"GUARDIAN_NODE", "\\1ABC"},
+        {"GUARDIAN_NODE", "\\ABCDEFGH"},
+        {"GUARDIAN_NODE", "\\A-B"},
+        {"GUARDIAN_NODE", "\\PROD."},
+        {"GUARDIAN_NODE", "\\\\PROD"},
+        {"GUARDIAN_DEFAULTS", ""},
+        {"GUARDIAN_DEFAULTS", "SYSTEM.STARTUP"},
+        {"GUARDIAN_DEFAULTS", "$SYSTEM"},
+        {"GUARDIAN_DEFAULTS", "$SYSTEM."},
+        {"GUARDIAN_DEFAULTS", "$.STARTUP"},
+        {"GUARDIAN_DEFAULTS", "$SYSTEMX.S"},
+        {"GUARDIAN_DEFAULTS", "$S.STARTUP12"},
+        {"GUARDIAN_DEFAULTS", "$S.1A"},
+        {"GUARDIAN_DEFAULTS", "$S.A.B"},
+        {"GUARDIAN_DEFAULTS", "\\PROD.$S.A"},
+        {"GUARDIAN_OSVERSION", ""},
+        {"GUARDIAN_OSVERSION", "l21"},
+        {"GUARDIAN_OSVERSION", "L"},
+        {"GUARDIAN_OSVERSION", "21"},
+        {"GUARDIAN_OSVERSION", "L100"},
+        {"GUARDIAN_OSVERSION", "L-1"},
+        {"GUARDIAN_OSVERSION", "L2x"},
+        {"GUARDIAN_OSVERSION", "LL1"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(configure_with(c.variable, c.value, &error)) << c.variable << "=" << c.value;
+        EXPECT_NE(error.find(c.variable), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}
+
+TEST_F(SettingsTest, WellFormedSettingsAreTakenInEitherCase) {
+    std::string error;
+    ASSERT_TRUE(configure_with("GUARDIAN_NODE", "\\dev2", &error)) << error;
+    EXPECT_EQ(host::settings().node, "DEV2");
+    ASSERT_TRUE(configure_with("GUARDIAN_DEFAULTS", "$data.Sub", &error)) << error;
+    EXPECT_EQ(host::settings().volume, "DATA");
+    EXPECT_EQ(host::settings().subvolume, "SUB");
+    EXPECT_EQ(host::settings().root, sandbox.root());
+    const struct {
+        const char* value;
+        uint16_t code;
+    } releases[] = {{"H6", (82 << 8) | 6}, {"L06", (86 << 8) | 6}, {"A0", (75 << 8) | 0}, {"Z99", (100 << 8) | 99}};
+    for (const auto& r : releases) {
+        ASSERT_TRUE(configure_with("GUARDIAN_OSVERSION", r.value, &error)) << error;
+        EXPECT_EQ(TOSVERSION(), r.code) << r.value;
+    }
+}
+
+// Runs configure in a child in `cwd` with `unset` removed from the pinned
+// settings; the child prints root|volume|subvolume|node|release.
+std::string defaults_in(const testsupport::Sandbox& sandbox, const std::string& cwd,
+                        const std::vector<const char*>& unset,
+                        const char* root = nullptr) {
+    const testsupport::ChildResult r = testsupport::run_in_child([&] {
+        for (const auto& [k, v] : sandbox.env()) setenv(k.c_str(), v.c_str(), 1);
+        if (root != nullptr) setenv("GUARDIAN_ROOT", root, 1);
+        for (const char* variable : unset) unsetenv(variable);
+        if (chdir(cwd.c_str()) != 0) _exit(3);
+        std::string error;
+        if (!host::configure(&error)) _exit(4);
+        const host::Settings& s = host::settings();
+        std::printf("%s|%s|%s|%s|%04x", s.root.c_str(), s.volume.c_str(), s.subvolume.c_str(),
+                    s.node.c_str(), s.osversion);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+}
+
+TEST_F(SettingsTest, DefaultsComeFromTheWorkingDirectory) {
+    const std::string root = real_path(sandbox.root());
+    for (const char* dir : {"G/data/sub/deeper", "G/my-vol/sub", "x/y"}) sandbox.mkdir(dir);
+    const std::vector<const char*> both = {"GUARDIAN_ROOT", "GUARDIAN_DEFAULTS"};
+    const struct {
+        const char* cwd;
+        std::string expected;
+    } cases[] = {
+        {"G/data/sub", root + "|DATA|SUB|"},
+        {"G/data/sub/deeper", root + "|SYSTEM|SYSTEM|"},
+        {"G/my-vol/sub", root + "|SYSTEM|SYSTEM|"},
+        {"G/data", root + "|SYSTEM|SYSTEM|"},
+        {"x/y", root + "|SYSTEM|SYSTEM|"},
+        {"", root + "|SYSTEM|SYSTEM|"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(defaults_in(sandbox, sandbox.path(c.cwd), both).rfind(c.expected, 0), 0u) << c.cwd;
+
+    const std::string with_slash = sandbox.root() + "/";
+    EXPECT_EQ(defaults_in(sandbox, sandbox.path("G/data/sub"), {"GUARDIAN_DEFAULTS"}, with_slash.c_str())
+                  .rfind(with_slash + "|DATA|SUB|", 0),
+              0u)
+        << "the root is matched by its real path";
+}
+
+TEST_F(SettingsTest, WithoutAGDirectoryUpwardTheRootIsTheWorkingDirectory) {
+    namespace fs = std::filesystem;
+    const fs::path outside = fs::temp_directory_path() / ("flatcmds-noroot-" + std::to_string(getpid()));
+    for (fs::path p = outside; p != p.root_path(); p = p.parent_path())
+        if (fs::is_directory(p.parent_path() / "G")) GTEST_SKIP() << "a G directory above " << outside;
+    fs::create_directories(outside / "a");
+    const std::string cwd = real_path((outside / "a").string());
+    EXPECT_EQ(defaults_in(sandbox, cwd, {"GUARDIAN_ROOT", "GUARDIAN_DEFAULTS"}).rfind(cwd + "|SYSTEM|SYSTEM|", 0), 0u);
+    fs::remove_all(outside);
+}
+
+TEST_F(SettingsTest, UnsetNodeAndReleaseTakeTheirDefaults) {
+    const std::string out = defaults_in(sandbox, sandbox.root(), {"GUARDIAN_NODE", "GUARDIAN_OSVERSION"});
+    char host_name[HOST_NAME_MAX + 1] = {};
+    gethostname(host_name, HOST_NAME_MAX);
+    const std::string node = host::legal_part(host_name, host::NODE_CHARS) ? host::upshifted(host_name) : "LOCAL";
+    EXPECT_EQ(out, sandbox.root() + "|SYSTEM|STARTUP|" + node + "|5615") << "release L21";
+}
+
+struct Startup {
+    bool ok = false;
+    std::string error;
+    int16_t length = 0;
+    std::string bytes; // all 596
+    std::string text() const { return bytes.substr(TEXT_AT, static_cast<size_t>(length) - TEXT_AT - 1); }
+};
+
+Startup build(const std::vector<std::string>& args) {
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    int16_t message[STARTUP_MSG_BYTES / 2];
+    Startup s;
+    s.ok = build_startup_message(static_cast<int>(argv.size()), argv.data(), message, &s.length, &s.error);
+    s.bytes.assign(reinterpret_cast<const char*>(message), STARTUP_MSG_BYTES);
+    return s;
+}
+
+// The OUT name as the program reads it.
+std::string out_name(const Startup& s) {
+    int16_t words[12];
+    std::memcpy(words, s.bytes.data() + OUT_AT, sizeof words);
+    char out[36];
+    int16_t length = -1;
+    EXPECT_EQ(OLDFILENAME_TO_FILENAME_(words, out, sizeof out, &length), 0);
+    return std::string(out, static_cast<size_t>(std::max<int16_t>(length, 0)));
+}
+
+class StartupTest : public ::testing::Test {
+protected:
+    testsupport::Sandbox sandbox;
+};
+
+TEST_F(StartupTest, TheParameterTextIsTheArgumentsJoinedAndTrimmed) {
+    const struct {
+        std::vector<std::string> args;
+        const char* text;
+    } cases[] = {
+        {{}, ""},
+        {{"STRTCOLD,", "FILECHAIN"}, "STRTCOLD, FILECHAIN"},
+        {{"/OUT", "x/", "A"}, "A"},
+        {{"/out", "$S.#ZVK/", "A"}, "A"},
+        {{"/OUT x/"}, ""},
+        {{"/ OUT  x /A,B"}, "A,B"},
+        {{"  A ", " B  "}, "A   B"},
+        {{"", "A"}, "A"},
+        {{"x/y", "/z"}, "x/y /z"},
+        {{"-h"}, "-h"},
+    };
+    for (const auto& c : cases) {
+        const Startup s = build(c.args);
+        ASSERT_TRUE(s.ok) << s.error;
+        const size_t n = std::strlen(c.text);
+        EXPECT_EQ(s.length, static_cast<int16_t>(TEXT_AT + n + 1));
+        EXPECT_EQ(s.text(), c.text);
+        EXPECT_EQ(s.bytes.substr(TEXT_AT + n), std::string(STARTUP_MSG_BYTES - TEXT_AT - n, '\0'));
+        EXPECT_EQ(s.bytes.substr(0, 42), std::string("\xff\xff$SYSTEM STARTUP $TERM") + std::string(19, ' '));
+    }
+}
+
+TEST_F(StartupTest, TheOutNameGoesInTheInternalFormAndReadsBack) {
+    sandbox.mkdir("E/dev");
+    sandbox.mkdir("E/zz");
+    const struct {
+        std::vector<std::string> args;
+        const char* out;
+    } cases[] = {
+        {{"A"}, "$TERM"},
+        {{"/OUT", "x/", "A"}, "$SYSTEM.STARTUP.X"},
+        {{"/OUT netcold.x/"}, "$SYSTEM.NETCOLD.X"},
+        {{"/OUT \\prod.$data.sv.f/"}, "$DATA.SV.F"},
+        {{"/OUT $s/"}, "$S"},
+        {{"/out $S.#zvk/"}, "$S.#ZVK"},
+        {{"/Out $S.#Q234567/"}, "$S.#Q234567"},
+        {{"/OUT $term/"}, "$TERM"},
+        {{"/OUT \\dev.$vol456.s.f/"}, "\\DEV.$VOL456.S.F"},
+        {{"/OUT \\zz.f/"}, "\\ZZ.$SYSTEM.STARTUP.F"},
+    };
+    for (const auto& c : cases) {
+        const Startup s = build(c.args);
+        ASSERT_TRUE(s.ok) << s.error;
+        EXPECT_EQ(out_name(s), c.out);
+    }
+    const Startup dev = build({"/OUT \\dev.$vol.s.f/"});
+    EXPECT_EQ(dev.bytes.substr(OUT_AT, 24), std::string("\\\x01VOL   S       F       ", 24));
+}
+
+TEST_F(StartupTest, CommandLinesThatNoInterpreterWouldStartAreRefused) {
+    const struct {
+        std::vector<std::string> args;
+        const char* fault;
+    } cases[] = {
+        {{"/OUT x"}, "closing /"},
+        {{"/OUT", "x", "A"}, "closing /"},
+        {{"/"}, "closing /"},
+        {{"//", "A"}, "empty run-option list"},
+        {{"/", "/A"}, "empty run-option list"},
+        {{"/NOWAIT/", "A"}, "unknown run option"},
+        {{"/OUTX y/ A"}, "unknown run option"},
+        {{"/OUT,x/ A"}, "unknown run option"},
+        {{"/OUT/ A"}, "without a file name"},
+        {{"/ out   / A"}, "without a file name"},
+        {{"/OUT $VOL.F/ A"}, "illegal OUT file name"},
+        {{"/OUT x y/ A"}, "illegal OUT file name"},
+        {{"/OUT ../etc/x/ A"}, "illegal OUT file name"},
+        {{"/OUT \\nodir.$v.s.f/ A"}, "node that has no directory"},
+        {{std::string(530, 'A')}, "longer than 529"},
+        {{"/OUT x/", std::string(530, 'A')}, "longer than 529"},
+    };
+    for (const auto& c : cases) {
+        const Startup s = build(c.args);
+        EXPECT_FALSE(s.ok) << c.fault;
+        EXPECT_NE(s.error.find(c.fault), std::string::npos) << s.error;
+        EXPECT_EQ(s.error.find('\n'), std::string::npos);
+    }
+}
+
+TEST_F(StartupTest, A529ByteTextFillsTheMessage) {
+    const Startup s = build({"/OUT x/", std::string(529, 'A') + "  "});
+    ASSERT_TRUE(s.ok) << s.error;
+    EXPECT_EQ(s.length, STARTUP_MSG_BYTES);
+    EXPECT_EQ(s.text(), std::string(529, 'A'));
+    EXPECT_EQ(s.bytes.back(), '\0');
+}
+
+// What the program's startup procedure saw, printed by the child.
+void print_startup(int16_t* rucb, int16_t* passthru, const int16_t* message, int16_t length,
+                   int16_t match) {
+    const char* bytes = reinterpret_cast<const char*>(message);
+    std::printf("%d %d %d %d [%s]", rucb == nullptr, passthru == nullptr, match, length, bytes + TEXT_AT);
+}
+
+void main_printing_startup() {
+    INITIALIZER(nullptr, nullptr, print_startup);
+    struct sigaction pipe_action;
+    sigaction(SIGPIPE, nullptr, &pipe_action);
+    std::printf(" sigpipe %s", pipe_action.sa_handler == SIG_DFL ? "default" : "changed");
+    std::fflush(stdout);
+}
+
+void main_never_entered() { std::printf("entered"); }
+
+testsupport::ChildResult start_in_child(const std::vector<std::string>& args, MAIN_PROC main_proc,
+                                        const char* node = "\\PROD") {
+    return testsupport::run_in_child([&] {
+        setenv("GUARDIAN_NODE", node, 1);
+        std::signal(SIGPIPE, SIG_IGN);
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        host_start(static_cast<int>(args.size()), argv.data(), main_proc);
+    });
+}
+
+TEST_F(StartupTest, HostStartHandsTheMessageToInitializerAndStopsNormally) {
+    const auto r = start_in_child({"flatcmds", "/OUT", "x/", "STRTCOLD,", "FILECHAIN"}, main_printing_startup);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "1 1 0 86 [STRTCOLD, FILECHAIN] sigpipe default");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(StartupTest, HostStartRefusesWithStatus2BeforeTheProgramRuns) {
+    const auto refused = start_in_child({"flatcmds", "/OUT x"}, main_never_entered);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "flatcmds: run-option list without its closing /\n");
+
+    const auto malformed = start_in_child({"flatcmds", "A"}, main_never_entered, "PROD");
+    EXPECT_EQ(malformed.status, 2);
+    EXPECT_EQ(malformed.out, "");
+    EXPECT_EQ(malformed.err.rfind("flatcmds: GUARDIAN_NODE ", 0), 0u) << malformed.err;
+    EXPECT_EQ(malformed.err.find('\n'), malformed.err.size() - 1);
+}
+
+} // namespace
