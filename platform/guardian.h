@@ -51,13 +51,15 @@ int16_t INITIALIZER(int16_t* rucb, int16_t* passthru, STARTUP_PROC startup);
 
 // --- Names ----------------------------------------------------------------
 
-// A 12-word internal name into the external form, and its length.
+// A 12-word internal name into the external form, and its length: a local
+// name without its node. On a failure the length is 0.
 int16_t OLDFILENAME_TO_FILENAME_(const int16_t* oldname, char* filename, int16_t maxlen,
                                  int16_t* length);
 
 // Completes a partial name from the defaults and the local node, always in the
-// network form, left-justified. Options 1 asks for the upshift. On a failure
-// the output holds the given name, cut to maxlen, and its length.
+// network form, left-justified. The result is always upper case, so options
+// (1, the upshift) changes nothing. On a failure (13, or 21 when maxlen is
+// too small) the output holds the given name, cut to maxlen, and its length.
 int16_t FILENAME_RESOLVE_(const char* partialname, int16_t partlen, char* fullname,
                           int16_t maxlen, int16_t* fulllength, int16_t options);
 
@@ -96,10 +98,12 @@ void CLOSEALLEDIT();
 
 // --- Text, numbers, system ------------------------------------------------
 
+// In place when out is in. 21 when the text is cut at outmax.
 int16_t STRING_UPSHIFT_(const char* in, int16_t inlen, char* out, int16_t outmax,
                         int16_t* outlen);
-// A 32-bit value's digits in the given base at the buffer, right-justified in
-// the width when one is given (filled with zeros); returns their count.
+// A 32-bit value's digits in the given base (2 to 10) at the buffer,
+// right-justified in the width when one is given (filled with zeros; a wider
+// number keeps its low-order digits); returns the count of bytes written.
 int16_t DNUMOUT(char* buffer, int32_t value, int16_t base, const int16_t* width);
 // High byte: the release letter's code plus 10; low byte: the release number.
 uint16_t TOSVERSION();
