@@ -19,7 +19,8 @@
 namespace {
 
 constexpr int MAX_FILES = 16;
-constexpr size_t BLOCK_BYTES = 64 * 1024;
+// Room for the longest line and a read or write of at least 64 KiB behind it.
+constexpr size_t BLOCK_BYTES = 128 * 1024;
 // An EDIT line's record number is its line number in thousandths.
 constexpr int32_t RECORD_STEP = 1000;
 

@@ -80,6 +80,7 @@ std::string numbered_lines(int count) {
 
 class Files : public ::testing::Test {
 protected:
+    Files() { box.mkdir(STARTUP); }
     void TearDown() override { CLOSEALLEDIT(); }
     // A file of the default subvolume, $SYSTEM.STARTUP.
     void put(const std::string& file, const std::string& content) const { box.write(STARTUP + file, content); }
@@ -134,7 +135,9 @@ TEST_F(Files, LineLongerThanTheLimitIsAnError) {
         char buffer[8] = {};
         int16_t length = -1;
         EXPECT_EQ(READEDIT(fnum, nullptr, buffer, 5, &length), c.result) << c.content.size();
-        if (c.result == 0) EXPECT_EQ(std::string(buffer, static_cast<size_t>(length)), "12345");
+        if (c.result == 0) {
+            EXPECT_EQ(std::string(buffer, static_cast<size_t>(length)), "12345");
+        }
         int16_t lasterror = -1;
         FILE_GETINFO_(fnum, &lasterror, nullptr);
         EXPECT_EQ(lasterror, c.result);
@@ -170,21 +173,20 @@ TEST_F(Files, RecordNumbersCountLinesInThousandths) {
 }
 
 TEST_F(Files, NamesMatchHostFilesWithoutRegardToCase) {
-    box.write("G/SYSTEM/Startup/Mixed", "mixed\n");
+    box.write("G/DATA/Sub/Mixed", "mixed\n");
     put("twin", "lower\n");
     put("TWIN", "upper\n");
     put("Pair", "first\n");
     put("PAIR", "second\n");
     box.write("E/Other/G/data/sub/file", "remote\n");
-    box.mkdir("E/prod/G/system/startup"); // a directory of the local node's name is not the local node
-    box.write("E/prod/G/system/startup/mixed", "wrong\n");
+    box.write("E/prod/G/data/sub/mixed", "wrong\n"); // a directory of the local node's name is not it
     struct Case {
         std::string name;
         std::string line;
     };
     const Case cases[] = {
-        {"mixed", "mixed"},
-        {"\\prod.$system.startup.MIXED", "mixed"},
+        {"$data.sub.mixed", "mixed"},
+        {"\\prod.$DATA.SUB.MIXED", "mixed"},
         {"TWIN", "lower"},
         {"pair", "second"}, // of two other spellings, the first in byte order
         {"\\OTHER.$DATA.SUB.FILE", "remote"},
@@ -201,9 +203,10 @@ TEST_F(Files, FileReadsAsItStoodWhenOpened) {
         const char* change;
         int lines;
     };
-    const Case cases[] = {{"appended", 20000}, {"truncated", 10000}, {"removed", 20000}};
+    // Truncated well behind the first block that is read.
+    const Case cases[] = {{"appended", 40000}, {"truncated", 30000}, {"removed", 40000}};
     for (const Case& c : cases) {
-        put("cmds", numbered_lines(20000));
+        put("cmds", numbered_lines(40000));
         int16_t fnum = -1;
         ASSERT_EQ(open_for_reading("cmds", fnum), 0);
         char buffer[16];
@@ -211,8 +214,12 @@ TEST_F(Files, FileReadsAsItStoodWhenOpened) {
         ASSERT_EQ(READEDIT(fnum, nullptr, buffer, 16, &length), 0);
         const std::string change = c.change;
         if (change == "appended") std::ofstream(host_path("cmds"), std::ios::app) << numbered_lines(10);
-        if (change == "truncated") ASSERT_EQ(truncate(host_path("cmds").c_str(), 100000), 0);
-        if (change == "removed") ASSERT_EQ(unlink(host_path("cmds").c_str()), 0);
+        if (change == "truncated") {
+            ASSERT_EQ(truncate(host_path("cmds").c_str(), 300000), 0);
+        }
+        if (change == "removed") {
+            ASSERT_EQ(unlink(host_path("cmds").c_str()), 0);
+        }
         const Listing rest = read_rest(fnum, 16);
         EXPECT_EQ(rest.result, fserr::END_OF_FILE) << change;
         ASSERT_EQ(static_cast<int>(rest.lines.size()) + 1, c.lines) << change;
@@ -440,7 +447,9 @@ TEST_F(Files, OutEditFileThatCannotBeOpened) {
         int16_t fnum = 5;
         EXPECT_EQ(open_for_writing(c.name, fnum), c.error) << c.name;
         EXPECT_EQ(fnum, -1);
-        if (c.never_made) EXPECT_FALSE(fs::exists(box.path(c.never_made))) << c.name;
+        if (c.never_made) {
+            EXPECT_FALSE(fs::exists(box.path(c.never_made))) << c.name;
+        }
     }
     EXPECT_TRUE(fs::is_empty(box.path("G/system/startup/adir")));
 }
