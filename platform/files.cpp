@@ -30,7 +30,9 @@ constexpr int16_t DEVICE_PRINTER = 5; // a spooler job
 
 enum class Kind : uint8_t { FREE, EDIT_READER, EDIT_WRITER, STREAM, TERMINAL };
 
-struct OpenFile {
+// One cache line, so that a file number finds its entry by a shift.
+struct alignas(64) OpenFile {
+    char* block = nullptr;         // this entry's block of the file's bytes
     Kind kind = Kind::FREE;
     bool borrowed_fd = false;      // standard output, never closed
     bool unended_last = false;     // writer: the file's last line lacks its LF
@@ -45,6 +47,7 @@ struct OpenFile {
 };
 
 OpenFile files[MAX_FILES];
+static_assert(sizeof(OpenFile) == 64);
 char blocks[MAX_FILES][BLOCK_BYTES];
 
 volatile sig_atomic_t break_pressed = 0;
@@ -54,8 +57,6 @@ OpenFile* open_file(int16_t fnum) {
     if (fnum < 0 || fnum >= MAX_FILES || files[fnum].kind == Kind::FREE) return nullptr;
     return &files[fnum];
 }
-
-char* block_of(const OpenFile& f) { return blocks[&f - files]; }
 
 bool is_edit(Kind kind) { return kind == Kind::EDIT_READER || kind == Kind::EDIT_WRITER; }
 bool is_writer(Kind kind) { return kind != Kind::FREE && kind != Kind::EDIT_READER; }
@@ -67,12 +68,14 @@ OpenFile* free_slot() {
 }
 
 void install(OpenFile& slot, Kind kind, int fd, int16_t device, int16_t filecode, int16_t* filenum) {
+    const auto index = static_cast<int16_t>(&slot - files);
     slot = OpenFile{};
+    slot.block = blocks[index];
     slot.kind = kind;
     slot.fd = fd;
     slot.typeinfo[TYPEINFO_DEVICE_TYPE] = device;
     slot.typeinfo[TYPEINFO_FILE_CODE] = filecode;
-    *filenum = static_cast<int16_t>(&slot - files);
+    *filenum = index;
 }
 
 // --- Writing ----------------------------------------------------------------
@@ -93,7 +96,7 @@ int write_all(int fd, const char* bytes, size_t count) {
 // Hands the block to the host. Lines that it refuses are gone; the stop then
 // says so. A reader that has gone away is no such loss: SIGPIPE ends the run.
 int16_t flush(OpenFile& f) {
-    const int failure = write_all(f.fd, block_of(f), f.end);
+    const int failure = write_all(f.fd, f.block, f.end);
     f.end = 0;
     if (failure == 0) return 0;
     if (failure != EPIPE && out_failure == 0) out_failure = failure;
@@ -114,30 +117,37 @@ int16_t write_line(OpenFile& f, const char* line, int16_t count) {
     const size_t room_needed = static_cast<size_t>(count) + 2; // the LF, and one that ends an old last line
     if (f.end + room_needed > BLOCK_BYTES)
         if (const int16_t error = flush(f)) return error;
-    char* block = block_of(f);
     if (f.unended_last) {
-        block[f.end++] = '\n';
+        f.block[f.end++] = '\n';
         f.unended_last = false;
     }
-    std::memcpy(block + f.end, line, static_cast<size_t>(count));
+    std::memcpy(f.block + f.end, line, static_cast<size_t>(count));
     f.end += static_cast<size_t>(count);
-    block[f.end++] = '\n';
+    f.block[f.end++] = '\n';
     return f.kind == Kind::TERMINAL ? flush(f) : 0;
 }
 
 // --- Reading ----------------------------------------------------------------
 
 // Moves the unread bytes to the block's start and reads behind them, never
-// past the size that the file had when it was opened.
-int16_t refill(OpenFile& f) {
-    char* block = block_of(f);
-    std::memmove(block, block + f.begin, f.end - f.begin);
-    f.end -= f.begin;
+// past the size that the file had when it was opened. At the host's end the
+// last line gets the LF that it lacks, and then the file ends (1). A block
+// without an LF holds more than any reader's limit (21).
+[[gnu::noinline]] int16_t refill(OpenFile& f) {
+    const size_t unread = f.end - f.begin;
+    if (unread == BLOCK_BYTES) return fserr::ILLEGAL_COUNT;
+    std::memmove(f.block, f.block + f.begin, unread);
     f.begin = 0;
+    f.end = unread;
+    if (f.host_at_end) {
+        if (unread == 0) return fserr::END_OF_FILE;
+        f.block[f.end++] = '\n';
+        return 0;
+    }
     const size_t room = BLOCK_BYTES - f.end;
     const size_t wanted = f.unread < static_cast<off_t>(room) ? static_cast<size_t>(f.unread) : room;
     ssize_t got;
-    do got = read(f.fd, block + f.end, wanted);
+    do got = read(f.fd, f.block + f.end, wanted);
     while (got < 0 && errno == EINTR);
     if (got < 0) return hostfs::error_of(errno);
     f.end += static_cast<size_t>(got);
@@ -147,37 +157,22 @@ int16_t refill(OpenFile& f) {
     return 0;
 }
 
-// The line of `bytes` bytes at the read position, without a CR that ends it;
-// `used` bytes of the block are consumed.
-int16_t deliver(OpenFile& f, size_t bytes, size_t used, char* buffer, int16_t maxlen,
-                int16_t* length, int32_t* recordnumber) {
-    const char* line = block_of(f) + f.begin;
+// The next line without its LF and a CR before it.
+int16_t read_line(OpenFile& f, int32_t* recordnumber, char* buffer, int16_t maxlen, int16_t* length) {
+    const void* lf;
+    while ((lf = std::memchr(f.block + f.begin, '\n', f.end - f.begin)) == nullptr)
+        if (const int16_t result = refill(f)) return result;
+    const char* line = f.block + f.begin;
+    const auto next = static_cast<size_t>(static_cast<const char*>(lf) + 1 - f.block);
+    size_t bytes = next - 1 - f.begin;
     if (bytes > 0 && line[bytes - 1] == '\r') --bytes;
     if (static_cast<ptrdiff_t>(bytes) > maxlen) return fserr::ILLEGAL_COUNT;
     std::memcpy(buffer, line, bytes);
     *length = static_cast<int16_t>(bytes);
-    f.begin += used;
+    f.begin = next;
     ++f.lines;
     if (recordnumber != nullptr) *recordnumber = f.lines * RECORD_STEP;
     return 0;
-}
-
-int16_t read_line(OpenFile& f, int32_t* recordnumber, char* buffer, int16_t maxlen, int16_t* length) {
-    for (;;) {
-        const char* unread = block_of(f) + f.begin;
-        const size_t bytes = f.end - f.begin;
-        if (const void* lf = std::memchr(unread, '\n', bytes)) {
-            const size_t line = static_cast<size_t>(static_cast<const char*>(lf) - unread);
-            return deliver(f, line, line + 1, buffer, maxlen, length, recordnumber);
-        }
-        if (f.host_at_end) {
-            if (bytes == 0) return fserr::END_OF_FILE;
-            return deliver(f, bytes, bytes, buffer, maxlen, length, recordnumber);
-        }
-        // A block without an LF holds more than any reader's limit.
-        if (bytes == BLOCK_BYTES) return fserr::ILLEGAL_COUNT;
-        if (const int16_t error = refill(f)) return error;
-    }
 }
 
 // --- Opening ----------------------------------------------------------------

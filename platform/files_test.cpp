@@ -551,6 +551,16 @@ void list_into(const std::string& name, int lines) {
     PROCESS_STOP_(nullptr, nullptr, 0);
 }
 
+void write_to_closed_pipe(void (*on_sigpipe)(int)) {
+    signal(SIGPIPE, on_sigpipe);
+    int ends[2];
+    if (pipe(ends) != 0) _exit(100);
+    close(ends[0]);
+    dup2(ends[1], STDOUT_FILENO);
+    write_record(open_out("$TERM"), "lost");
+    PROCESS_STOP_(nullptr, nullptr, 0);
+}
+
 TEST_F(Files, ProcessStop) {
     constexpr rlim_t LIMIT = 100005;
     struct Case {
@@ -583,17 +593,8 @@ TEST_F(Files, ProcessStop) {
              PROCESS_STOP_(nullptr, nullptr, 0);
          },
          1, "flatcmds: OUT is incomplete: "},
-        {"reader gone",
-         [] {
-             signal(SIGPIPE, SIG_DFL);
-             int ends[2];
-             if (pipe(ends) != 0) _exit(100);
-             close(ends[0]);
-             dup2(ends[1], STDOUT_FILENO);
-             write_record(open_out("$TERM"), "lost");
-             PROCESS_STOP_(nullptr, nullptr, 0);
-         },
-         128 + SIGPIPE, ""},
+        {"reader gone", [] { write_to_closed_pipe(SIG_DFL); }, 128 + SIGPIPE, ""},
+        {"reader gone, SIGPIPE ignored", [] { write_to_closed_pipe(SIG_IGN); }, 0, ""},
     };
     for (const Case& c : cases) {
         fs::remove(host_path("log"));
