@@ -30,8 +30,7 @@ constexpr int16_t DEVICE_PRINTER = 5; // a spooler job
 
 enum class Kind : uint8_t { FREE, EDIT_READER, EDIT_WRITER, STREAM, TERMINAL };
 
-// One cache line, so that a file number finds its entry by a shift.
-struct alignas(64) OpenFile {
+struct OpenFile {
     char* block = nullptr;         // this entry's block of the file's bytes
     Kind kind = Kind::FREE;
     bool borrowed_fd = false;      // standard output, never closed
@@ -47,7 +46,6 @@ struct alignas(64) OpenFile {
 };
 
 OpenFile files[MAX_FILES];
-static_assert(sizeof(OpenFile) == 64);
 char blocks[MAX_FILES][BLOCK_BYTES];
 
 volatile sig_atomic_t break_pressed = 0;
@@ -433,6 +431,6 @@ void PROCESS_STOP_(const int16_t* options, const char* text, int16_t textlen) {
         say_on_stderr(line.data(), line.size());
         _exit(1);
     }
-    // _exit: the host's buffers of a forked child are not written a second time.
+    // _exit: stdio buffers that a forked child inherited are not written twice.
     _exit(0);
 }
