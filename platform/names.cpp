@@ -68,7 +68,8 @@ bool parse_disk_file(const Parts& parts, size_t count, Name& name) {
 }
 
 // The internal form: three fields of four words. On another node the first
-// word holds the backslash and the node number, and the volume is cut to six.
+// word holds the backslash and the node number, and the volume, without its
+// $, takes the six bytes after it.
 constexpr size_t FIELD_BYTES = 8;
 constexpr size_t SUBVOLUME_AT = 8;
 constexpr size_t FILE_AT = 16;
@@ -139,7 +140,7 @@ void complete_name(Name& name) {
         if (name.subvolume.empty()) name.subvolume = s.subvolume;
     }
     for (std::string* part : {&name.node, &name.volume, &name.subvolume, &name.file})
-        *part = upshifted(std::move(*part));
+        *part = upshifted(*part);
 }
 
 std::string external_form(const Name& name) {
