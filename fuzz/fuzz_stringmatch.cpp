@@ -1,0 +1,93 @@
+// STRINGMATCH against a second matcher of another kind (dynamic programming
+// over prefixes): the same result for every text, pattern, case setting and
+// left-out or negative argument.
+//
+// Input: a flag byte, the pattern length (at most 12), the pattern, then the
+// text. Flag bits: 1-2 the case setting (left out, 0, 1, -7); 4 text left
+// out; 8 pattern left out; 16 text length negative; 32 pattern length
+// negative; 64 a negative length is -32768 instead of -1.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "text/scan.h"
+
+namespace {
+
+constexpr size_t MAX_PATTERN = 12;
+constexpr size_t MAX_TEXT = 128;
+// The matcher backtracks by design: each asterisk tries every run length, some
+// C(n + k, k) calls for k asterisks and n text bytes. Inputs above this many
+// would only measure that.
+constexpr double MAX_BACKTRACKING = 1e6;
+
+bool is_ascii_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool same_byte(unsigned char p, unsigned char t, bool exact) {
+    if (p == '?' || p == t) return true;
+    return !exact && is_ascii_letter(p) && is_ascii_letter(t) && (p | 0x20) == (t | 0x20);
+}
+
+// matches[i][j]: the first i text bytes match the first j pattern bytes.
+bool reference_matches(const unsigned char* text, size_t n, const unsigned char* pattern, size_t m,
+                       bool exact) {
+    std::vector<std::vector<bool>> matches(n + 1, std::vector<bool>(m + 1, false));
+    matches[0][0] = true;
+    for (size_t j = 1; j <= m; ++j) matches[0][j] = matches[0][j - 1] && pattern[j - 1] == '*';
+    for (size_t i = 1; i <= n; ++i)
+        for (size_t j = 1; j <= m; ++j)
+            matches[i][j] = pattern[j - 1] == '*'
+                                ? matches[i][j - 1] || matches[i - 1][j]
+                                : matches[i - 1][j - 1] && same_byte(pattern[j - 1], text[i - 1], exact);
+    return matches[n][m];
+}
+
+int16_t reference(const unsigned char* text, int16_t n, const unsigned char* pattern, int16_t m,
+                  const int16_t* casesensitive) {
+    if (text == nullptr) return -1;
+    if (pattern == nullptr) return -2;
+    if (n < 0) return -3;
+    if (m < 0) return -4;
+    const bool exact = casesensitive != nullptr && *casesensitive != 0;
+    return reference_matches(text, static_cast<size_t>(n), pattern, static_cast<size_t>(m), exact) ? 2 : 0;
+}
+
+double backtracking(size_t n, const unsigned char* pattern, size_t m) {
+    size_t k = 0;
+    for (size_t j = 0; j < m; ++j) k += pattern[j] == '*';
+    double calls = 1;
+    for (size_t i = 1; i <= k; ++i) calls = calls * static_cast<double>(n + i) / static_cast<double>(i);
+    return calls;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2) return 0;
+    const uint8_t flags = data[0];
+    const size_t patlen = data[1] % (MAX_PATTERN + 1);
+    if (size - 2 < patlen) return 0;
+    const size_t textlen = size - 2 - patlen;
+    if (textlen > MAX_TEXT) return 0;
+
+    // Exactly sized copies, so that a read beyond either is caught.
+    std::vector<unsigned char> pattern(data + 2, data + 2 + patlen);
+    std::vector<unsigned char> text(data + 2 + patlen, data + size);
+    if (backtracking(textlen, pattern.data(), patlen) > MAX_BACKTRACKING) return 0;
+
+    const int16_t case_values[] = {0, 0, 1, -7};
+    const int16_t* casesensitive = (flags & 3) == 0 ? nullptr : &case_values[flags & 3];
+    const int16_t negative = (flags & 64) ? INT16_MIN : -1;
+    // A left-out text or pattern is a null address; an empty one is not.
+    static const unsigned char nothing = 0;
+    const unsigned char* t = (flags & 4) ? nullptr : textlen ? text.data() : &nothing;
+    const unsigned char* p = (flags & 8) ? nullptr : patlen ? pattern.data() : &nothing;
+    const int16_t n = (flags & 16) ? negative : static_cast<int16_t>(textlen);
+    const int16_t m = (flags & 32) ? negative : static_cast<int16_t>(patlen);
+
+    const int16_t got = STRINGMATCH(reinterpret_cast<const char*>(t), n, reinterpret_cast<const char*>(p), m,
+                                    casesensitive);
+    if (got != reference(t, n, p, m, casesensitive)) __builtin_trap();
+    return 0;
+}
