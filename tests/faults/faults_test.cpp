@@ -1,0 +1,611 @@
+// The built flatcmds when the host fails it: command files it may not read or
+// that are no files, files that change while they are read, the process out
+// of file descriptors, an OUT that fills up or may not be written, names far
+// too long; and runs that are killed or run at the same time, which must not
+// lose or tear a line.
+#include <fcntl.h>
+#include <signal.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/sandbox.h"
+
+namespace fs = std::filesystem;
+using testsupport::ChildResult;
+using testsupport::Sandbox;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+// A run that hangs is ended by SIGALRM and fails its test instead of the
+// whole suite.
+constexpr unsigned CHILD_SECONDS = 30;
+
+const std::string BANNER =
+    "FLATCMDS (101) - T5309H02 - (06Sep2001)   System \\PROD, running NSK L21";
+
+// The host path of a file of $SYSTEM.STARTUP on the local node.
+std::string local(std::string file) {
+    std::transform(file.begin(), file.end(), file.begin(), ::tolower);
+    return "G/system/startup/" + file;
+}
+
+std::string full_name(const std::string& file) { return "\\PROD.$SYSTEM.STARTUP." + file; }
+
+Lines split_lines(const std::string& text) {
+    Lines lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Lines of ten bytes, numbered from `first`.
+std::string numbered_lines(int count, int first = 0) {
+    std::string text;
+    char line[16];
+    for (int i = first; i < first + count; ++i) {
+        std::snprintf(line, sizeof line, "%09d\n", i);
+        text += line;
+    }
+    return text;
+}
+
+// --- Starting the program --------------------------------------------------
+
+std::vector<char*> c_strings(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (std::string& s : strings) pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// flatcmds started in the sandbox's root with its settings, standard output
+// and error in temporary files (or standard output on `stdout_fd`). `prepare`
+// runs in the child right before the program is entered.
+class Program {
+public:
+    Program(const Sandbox& box, std::vector<std::string> args, const std::function<void()>& prepare = {},
+            int stdout_fd = -1)
+        : out_(tmpfile()), err_(tmpfile()) {
+        args.insert(args.begin(), testsupport::flatcmds_bin());
+        std::vector<std::string> env;
+        for (const auto& [k, v] : box.env()) env.push_back(k + "=" + v);
+        std::vector<char*> argv = c_strings(args), envp = c_strings(env);
+        const std::string root = box.root();
+        std::fflush(nullptr);
+        pid_ = fork();
+        if (pid_ != 0) return;
+        alarm(CHILD_SECONDS);
+        const int devnull = open("/dev/null", O_RDONLY);
+        dup2(devnull, STDIN_FILENO);
+        dup2(stdout_fd >= 0 ? stdout_fd : fileno(out_), STDOUT_FILENO);
+        dup2(fileno(err_), STDERR_FILENO);
+        // The program starts with nothing open but its three standard files.
+        close_range(3, ~0U, 0);
+        if (chdir(root.c_str()) != 0) _exit(126);
+        if (prepare) prepare();
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    ~Program() {
+        if (!waited_) wait();
+        std::fclose(out_);
+        std::fclose(err_);
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+    ChildResult wait() {
+        int wstatus = 0;
+        waitpid(pid_, &wstatus, 0);
+        waited_ = true;
+        ChildResult r;
+        r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+        r.out = contents(out_);
+        r.err = contents(err_);
+        return r;
+    }
+
+private:
+    static std::string contents(FILE* f) {
+        std::string s;
+        std::rewind(f);
+        char buffer[65536];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) s.append(buffer, n);
+        return s;
+    }
+
+    FILE* out_;
+    FILE* err_;
+    pid_t pid_ = -1;
+    bool waited_ = false;
+};
+
+ChildResult run(const Sandbox& box, const std::vector<std::string>& args, const std::function<void()>& prepare = {}) {
+    return Program(box, args, prepare).wait();
+}
+
+// The banner's notice line, as a run of the program shows it.
+const std::string& notice() {
+    static const std::string line = [] {
+        Sandbox box;
+        const Lines out = split_lines(run(box, {"-H"}).out);
+        return out.size() > 1 ? out[1] : "<no notice line>";
+    }();
+    return line;
+}
+
+std::string banner_text() { return BANNER + "\n" + notice() + "\n"; }
+
+// --- In the child, before the program starts ---------------------------------
+
+// Root keeps no way around file permissions, across the exec too: the
+// bounding set decides what an exec'd program of root may have.
+void without_file_capabilities() {
+    prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+    prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
+    testsupport::drop_file_capabilities();
+}
+
+// Room for `count` descriptors besides the three standard files.
+std::function<void()> free_descriptors(rlim_t count) {
+    return [count] {
+        const rlimit limit = {3 + count, 3 + count};
+        setrlimit(RLIMIT_NOFILE, &limit);
+    };
+}
+
+std::function<void()> file_size_limit(rlim_t bytes) {
+    return [bytes] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit = {bytes, bytes};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    };
+}
+
+void stdout_to_dev_full() {
+    const int full = open("/dev/full", O_WRONLY);
+    dup2(full, STDOUT_FILENO);
+    close(full);
+}
+
+// --- Trees ------------------------------------------------------------------
+
+using Step = std::function<void(const Sandbox&)>;
+
+Step files(std::vector<std::pair<std::string, std::string>> contents) {
+    return [contents](const Sandbox& box) {
+        for (const auto& [file, content] : contents) box.write(local(file), content);
+    };
+}
+
+Step fifo(const std::string& file) {
+    return [file](const Sandbox& box) { ASSERT_EQ(mkfifo(box.path(local(file)).c_str(), 0666), 0); };
+}
+
+Step symlink_to(const std::string& file, const std::string& target) {
+    return [file, target](const Sandbox& box) { ASSERT_EQ(symlink(target.c_str(), box.path(local(file)).c_str()), 0); };
+}
+
+Step directory(const std::string& rel) {
+    return [rel](const Sandbox& box) { box.mkdir(rel); };
+}
+
+Step mode(const std::string& rel, mode_t m) {
+    return [rel, m](const Sandbox& box) { ASSERT_EQ(chmod(box.path(rel).c_str(), m), 0); };
+}
+
+// F1 to Fn, each calling the next.
+Step chain_of(int n) {
+    std::vector<std::pair<std::string, std::string>> tree;
+    for (int i = 1; i <= n; ++i)
+        tree.emplace_back("F" + std::to_string(i),
+                          "in F" + std::to_string(i) + "\n" + (i < n ? "obey F" + std::to_string(i + 1) + "\n" : ""));
+    return files(tree);
+}
+
+Lines lines_of_chain(int n) {
+    Lines lines;
+    for (int i = 1; i <= n; ++i) lines.push_back("in F" + std::to_string(i));
+    return lines;
+}
+
+Lines report_of_chain(int n) {
+    Lines lines;
+    for (int i = 1; i <= n; ++i) lines.push_back(std::string(i - 1, ' ') + "$SYSTEM.STARTUP.F" + std::to_string(i));
+    return lines;
+}
+
+Lines cat(std::initializer_list<Lines> parts) {
+    Lines all;
+    for (const Lines& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// --- Faults, end to end ---------------------------------------------------------
+
+struct Case {
+    std::string name;
+    std::vector<Step> setup;
+    std::vector<std::string> args;
+    std::function<void()> prepare = {};
+    // The lines after the banner; none: standard output stays empty.
+    std::optional<Lines> listing = std::nullopt;
+    std::string out_file = ""; // the listing is in this host file, and standard output stays empty
+    int status = 0;
+    // None: nothing on stderr; else one line that holds this text.
+    std::optional<std::string> err = std::nullopt;
+    std::vector<std::pair<std::string, std::string>> kept = {}; // host files and their content afterwards
+    std::vector<std::string> never_made = {};                     // host paths that must not exist
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+Lines error_and_abort(int error, const std::string& name, const Lines& report = {}) {
+    return cat({{"Error " + std::to_string(error) + " while accessing OBEY file: " + name}, report, {"Read aborted"}});
+}
+
+const std::string LONG_WORD(200, 'A');
+
+std::vector<Case> cases() {
+    const Step a_calls = files({{"A", "a1\nO secret\na2\n"}});
+    const Lines report_a_secret = {"$SYSTEM.STARTUP.A", " $SYSTEM.STARTUP.SECRET"};
+    return {
+        // Command files that may not be read: 48.
+        {.name = "UnreadableTopFile", .setup = {files({{"SECRET", "never\n"}}), mode(local("SECRET"), 0)},
+         .args = {"SECRET"}, .prepare = without_file_capabilities,
+         .listing = error_and_abort(48, full_name("SECRET"))},
+        {.name = "UnreadableNestedFile", .setup = {a_calls, files({{"SECRET", "never\n"}}), mode(local("SECRET"), 0)},
+         .args = {"A"}, .prepare = without_file_capabilities,
+         .listing = cat({{"a1"}, error_and_abort(48, full_name("SECRET"), report_a_secret)})},
+        {.name = "UnsearchableSubvolume",
+         .setup = {files({{"A", "O $SYSTEM.LOCKED.X\n"}}), [](const Sandbox& b) { b.write("G/system/locked/x", "never\n"); },
+                   mode("G/system/locked", 0)},
+         .args = {"A"}, .prepare = without_file_capabilities,
+         .listing = error_and_abort(48, "\\PROD.$SYSTEM.LOCKED.X", {"$SYSTEM.STARTUP.A", " $SYSTEM.LOCKED.X"})},
+
+        // No file to read, and nothing to wait for: 2.
+        {.name = "TopFileIsFifo", .setup = {fifo("SECRET")}, .args = {"SECRET"},
+         .listing = error_and_abort(2, full_name("SECRET"))},
+        {.name = "NestedFileIsFifo", .setup = {a_calls, fifo("SECRET")}, .args = {"A"},
+         .listing = cat({{"a1"}, error_and_abort(2, full_name("SECRET"), report_a_secret)})},
+        {.name = "NestedFileIsDirectory", .setup = {a_calls, directory(local("SECRET"))}, .args = {"A"},
+         .listing = cat({{"a1"}, error_and_abort(2, full_name("SECRET"), report_a_secret)})},
+        {.name = "TopFileIsEndlessDevice", .setup = {symlink_to("SECRET", "/dev/zero")},
+         .args = {"SECRET"}, .listing = error_and_abort(2, full_name("SECRET"))},
+        {.name = "NestedFileIsDevice", .setup = {a_calls, symlink_to("SECRET", "/dev/null")}, .args = {"A"},
+         .listing = cat({{"a1"}, error_and_abort(2, full_name("SECRET"), report_a_secret)})},
+
+        // Symbolic links that lead nowhere.
+        {.name = "TopFileIsSymlinkLoop", .setup = {symlink_to("SECRET", "secret")},
+         .args = {"SECRET"}, .listing = error_and_abort(59, full_name("SECRET"))},
+        {.name = "NestedFileIsSymlinkLoop",
+         .setup = {a_calls, symlink_to("SECRET", "other"), symlink_to("OTHER", "secret")}, .args = {"A"},
+         .listing = cat({{"a1"}, error_and_abort(59, full_name("SECRET"), report_a_secret)})},
+
+        // Out of file descriptors: 32, and the listing stops where it happened.
+        // (The loader itself needs one descriptor; OUT takes it here.)
+        {.name = "NoDescriptorForTheTopFile", .setup = {chain_of(3)}, .args = {"/OUT", "LISTING/", "F1"},
+         .prepare = free_descriptors(1), .listing = error_and_abort(32, full_name("F1")), .out_file = local("LISTING")},
+        {.name = "NoDescriptorForTheFifthFile", .setup = {chain_of(10)}, .args = {"F1"},
+         .prepare = free_descriptors(4),
+         .listing = cat({lines_of_chain(4), error_and_abort(32, full_name("F5"), report_of_chain(5))})},
+
+        // OUT that takes no line: the listing ends as usual, the status says
+        // that OUT is incomplete.
+        {.name = "StdoutIsFull", .setup = {chain_of(3)}, .args = {"F1"}, .prepare = stdout_to_dev_full, .status = 1,
+         .err = "OUT is incomplete"},
+        {.name = "StdoutIsFullForTheHelp", .setup = {}, .args = {"-H"}, .prepare = stdout_to_dev_full, .status = 1,
+         .err = "OUT is incomplete"},
+        {.name = "OutIsFullDevice", .setup = {chain_of(3), symlink_to("FULL", "/dev/full")},
+         .args = {"/OUT", "FULL/", "F1"}, .status = 1, .err = "OUT is incomplete"},
+
+        // OUT that may not be written: nothing written, nothing made.
+        {.name = "OutWithoutWritePermission",
+         .setup = {chain_of(1), files({{"LISTING", "old\n"}}), mode(local("LISTING"), 0444)},
+         .args = {"/OUT", "LISTING/", "F1"}, .prepare = without_file_capabilities, .status = 1,
+         .err = "Can't open OUT file", .kept = {{local("LISTING"), "old\n"}}},
+        {.name = "OutInReadOnlySubvolume",
+         .setup = {chain_of(1), directory("G/data/lists"), mode("G/data/lists", 0555)},
+         .args = {"/OUT", "$DATA.LISTS.NEW/", "F1"}, .prepare = without_file_capabilities, .status = 1,
+         .err = "Can't open OUT file", .never_made = {"G/data/lists/new"}},
+        {.name = "OutInReadOnlyVolume", .setup = {chain_of(1), directory("G/data"), mode("G/data", 0555)},
+         .args = {"/OUT", "$DATA.LISTS.NEW/", "F1"}, .prepare = without_file_capabilities, .status = 1,
+         .err = "Can't open OUT file", .never_made = {"G/data/lists"}},
+
+        // Names far too long: refused before the start, or error 13 with the
+        // name cut in the message; never a cut name that opens another file.
+        {.name = "LongNameOnTheCommandLine", .setup = {files({{"AAAAAAAA", "never\n"}})}, .args = {LONG_WORD},
+         .listing = error_and_abort(13, LONG_WORD.substr(0, 36))},
+        {.name = "LongFilePartOnTheCommandLine", .setup = {files({{"ABCDEFGH", "never\n"}})},
+         .args = {"$SYSTEM.STARTUP.ABCDEFGHI"}, .listing = error_and_abort(13, "$SYSTEM.STARTUP.ABCDEFGHI")},
+        {.name = "LongNameOnAnObeyLine",
+         .setup = {files({{"A", "O " + std::string(121, 'B') + "\n"}, {"BBBBBBBB", "never\n"}})}, .args = {"A"},
+         .listing = error_and_abort(13, std::string(36, 'B'), {"$SYSTEM.STARTUP.A", " " + std::string(36, 'B')})},
+        {.name = "LongFilePartOnAnObeyLine",
+         .setup = {files({{"A", "O \\PROD.$SYSTEM.STARTUP.ABCDEFGHI\n"}, {"ABCDEFGH", "never\n"}})}, .args = {"A"},
+         .listing = error_and_abort(13, "\\PROD.$SYSTEM.STARTUP.ABCDEFGHI",
+                                    {"$SYSTEM.STARTUP.A", " $SYSTEM.STARTUP.ABCDEFGHI"})},
+        {.name = "LongNodeOnAnObeyLine", .setup = {files({{"A", "O \\PRODUCTS.$SYSTEM.STARTUP.A\n"}})},
+         .args = {"A"},
+         .listing = error_and_abort(13, "\\PRODUCTS.$SYSTEM.STARTUP.A", {"$SYSTEM.STARTUP.A", " \\PRODUCTS.$SYSTEM.STARTUP.A"})},
+        {.name = "LongOutName", .setup = {chain_of(1), files({{"LISTINGS", "old\n"}})},
+         .args = {"/OUT", "LISTINGSX/", "F1"}, .status = 2, .err = "illegal OUT file name",
+         .kept = {{local("LISTINGS"), "old\n"}}, .never_made = {local("LISTINGSX")}},
+        {.name = "LongRunOptionList", .setup = {chain_of(1)}, .args = {"/OUT", std::string(40000, 'X') + "/", "F1"},
+         .status = 2, .err = "illegal OUT file name"},
+        {.name = "HugeArgument", .setup = {chain_of(1)}, .args = {"F1," + std::string(100000, 'X')}, .status = 2,
+         .err = "longer than 529"},
+        {.name = "ManyArguments", .setup = {chain_of(1)}, .args = std::vector<std::string>(20000, "F1"),
+         .status = 2, .err = "longer than 529"},
+    };
+}
+
+void expect_stderr(const std::string& err, const std::optional<std::string>& part) {
+    if (!part) {
+        EXPECT_EQ(err, "");
+        return;
+    }
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_TRUE(!err.empty() && err.back() == '\n') << err;
+    EXPECT_NE(err.find(*part), std::string::npos) << err;
+}
+
+class Fault : public testing::TestWithParam<Case> {};
+
+TEST_P(Fault, ListsWhatItCanAndEndsWithItsStatus) {
+    const Case& c = GetParam();
+    const std::string expected = c.listing ? banner_text() : "";
+    Sandbox box;
+    box.mkdir(local(""));
+    for (const Step& step : c.setup) step(box);
+
+    const ChildResult r = run(box, c.args, c.prepare);
+
+    EXPECT_EQ(r.status, c.status);
+    expect_stderr(r.err, c.err);
+    const std::string out = c.out_file.empty() ? r.out : box.read(c.out_file);
+    if (!c.out_file.empty()) {
+        EXPECT_EQ(r.out, "");
+    }
+    if (c.listing) {
+        ASSERT_TRUE(out.starts_with(expected)) << out;
+        EXPECT_EQ(split_lines(out.substr(expected.size())), *c.listing);
+    } else {
+        EXPECT_EQ(out, "");
+    }
+    for (const auto& [path, content] : c.kept) EXPECT_EQ(box.read(path), content) << path;
+    for (const std::string& path : c.never_made) EXPECT_FALSE(fs::exists(box.path(path))) << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, Fault, testing::ValuesIn(cases()),
+                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// --- OUT that fills up --------------------------------------------------------
+
+// A file-size limit cuts the one write that crosses it: OUT then holds what
+// it held, the old last line ended, and the listing up to the limit.
+TEST(OutThatFillsUp, KeepsItsOldLinesAndTheListingUpToTheLimit) {
+    const std::string command_file = numbered_lines(20000);
+    const struct {
+        const char* title;
+        std::optional<std::string> old;
+        std::string before_listing;
+    } cases[] = {
+        {"new file", std::nullopt, ""},
+        {"old lines", "old 1\nold 2\n", "old 1\nold 2\n"},
+        {"old last line without LF", "old 1\nold 2", "old 1\nold 2\n"},
+    };
+    constexpr rlim_t LIMIT = 100000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        Sandbox box;
+        box.write(local("A"), command_file);
+        if (c.old) box.write(local("LISTING"), *c.old);
+
+        const ChildResult r = run(box, {"/OUT", "LISTING/", "A"}, file_size_limit(LIMIT));
+
+        EXPECT_EQ(r.status, 1);
+        expect_stderr(r.err, "OUT is incomplete");
+        EXPECT_EQ(r.out, "");
+        const std::string whole = c.before_listing + banner_text() + command_file + "Read successful\n";
+        const std::string got = box.read(local("LISTING"));
+        EXPECT_EQ(got.size(), LIMIT);
+        EXPECT_TRUE(got == whole.substr(0, got.size())) << "OUT is no prefix of the listing";
+    }
+}
+
+// --- A command file that changes while it is read ------------------------------
+
+// The listing of A goes to a pipe that is not read until A has changed: by
+// then the program is blocked at the start of A, far before the point where
+// the change happens.
+TEST(CommandFileChangedWhileRead, ReadsAsItStandsOrStood) {
+    constexpr int LINES = 2000000;  // 20 MB
+    constexpr int KEPT = 800000;    // a shrunk A keeps its first 8 MB
+    const struct {
+        const char* change;
+        int listed;
+    } cases[] = {{"shrinks", KEPT}, {"vanishes", LINES}, {"grows", LINES}};
+    const std::string command_file = numbered_lines(LINES);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        Sandbox box;
+        box.write(local("A"), command_file);
+        const std::string path = box.path(local("A"));
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        Program program(box, {"A"}, {}, ends[1]);
+        close(ends[1]);
+        // A line of A has come: A is open, and the program stops at the full
+        // pipe.
+        std::string out;
+        char buffer[65536];
+        while (out.size() <= banner_text().size() + 10) {
+            const ssize_t n = read(ends[0], buffer, sizeof buffer);
+            ASSERT_GT(n, 0);
+            out.append(buffer, static_cast<size_t>(n));
+        }
+
+        const std::string change = c.change;
+        if (change == "shrinks") {
+            EXPECT_EQ(truncate(path.c_str(), KEPT * 10), 0);
+        } else if (change == "vanishes") {
+            EXPECT_EQ(unlink(path.c_str()), 0);
+        } else {
+            std::ofstream(path, std::ios::app) << numbered_lines(10, LINES);
+        }
+
+        for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
+        close(ends[0]);
+        const ChildResult r = program.wait();
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        const std::string expected = banner_text() + command_file.substr(0, static_cast<size_t>(c.listed) * 10) +
+                                     "Read successful\n";
+        EXPECT_EQ(out.size(), expected.size());
+        EXPECT_TRUE(out == expected) << "the listing differs";
+    }
+}
+
+// --- Nothing lost ---------------------------------------------------------------
+
+// A tree whose listing is far longer than any test waits for: TOP names B
+// `repeats` times; B holds `lines` lines that start with `tag`.
+struct LongTree {
+    std::string tag;
+    int lines;
+    int repeats;
+
+    std::string line(int i) const { return tag + " line " + std::to_string(i) + " of the listing"; }
+
+    void write(const Sandbox& box, const std::string& top, const std::string& nested) const {
+        std::string b, t;
+        for (int i = 0; i < lines; ++i) b += line(i) + "\n";
+        for (int i = 0; i < repeats; ++i) t += "O " + nested + "\n";
+        box.write(local(nested), b);
+        box.write(local(top), t);
+    }
+};
+
+bool grows_beyond(const std::string& path, uintmax_t size) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(CHILD_SECONDS);
+    std::error_code ec;
+    while (std::chrono::steady_clock::now() < deadline)
+        if (fs::file_size(path, ec) > size && !ec) return true;
+    return false;
+}
+
+TEST(NothingLost, KilledRunLeavesOldLinesThenWholeNewLines) {
+    const std::string old = "old line 1\nold line 2 without LF";
+    const LongTree tree{"K", 10000, 1000}; // 400 MB of listing
+    Sandbox box;
+    tree.write(box, "TOP", "B");
+    box.write(local("LISTING"), old);
+    const std::string listing = box.path(local("LISTING"));
+
+    Program program(box, {"/OUT", "LISTING/", "TOP"});
+    const bool grew = grows_beyond(listing, old.size() + (2u << 20));
+    kill(program.pid(), SIGKILL);
+    const ChildResult r = program.wait();
+    ASSERT_TRUE(grew);
+    ASSERT_EQ(r.status, 128 + SIGKILL) << "the run ended before it was killed";
+
+    const std::string after = box.read(local("LISTING"));
+    ASSERT_TRUE(after.starts_with(old + "\n" + banner_text())) << after.substr(0, 200);
+    const Lines added = split_lines(after.substr(old.size() + 1 + banner_text().size()));
+    ASSERT_FALSE(added.empty());
+    const bool last_cut = after.back() != '\n';
+    for (size_t i = 0; i < added.size(); ++i) {
+        const std::string expected = tree.line(static_cast<int>(i % static_cast<size_t>(tree.lines)));
+        if (i + 1 == added.size() && last_cut) {
+            EXPECT_TRUE(expected.starts_with(added[i])) << "last line " << added[i];
+        } else if (added[i] != expected) {
+            FAIL() << "line " << i << " is " << added[i] << ", not " << expected;
+        }
+    }
+}
+
+TEST(NothingLost, TwoRunsAppendingAtOnceKeepTheirLinesWhole) {
+    const LongTree a{"A", 2000, 100}, b{"B", 2000, 100}; // 200000 lines each
+    Sandbox box;
+    a.write(box, "TOPA", "LA");
+    b.write(box, "TOPB", "LB");
+    box.write(local("LOG"), "old\n");
+
+    std::optional<Program> first, second;
+    first.emplace(box, std::vector<std::string>{"/OUT", "LOG/", "TOPA"});
+    second.emplace(box, std::vector<std::string>{"/OUT", "LOG/", "TOPB"});
+    EXPECT_EQ(first->wait().status, 0);
+    EXPECT_EQ(second->wait().status, 0);
+
+    const std::string log = box.read(local("LOG"));
+    ASSERT_TRUE(log.starts_with("old\n"));
+    ASSERT_TRUE(log.ends_with("\n"));
+    std::map<std::string, Lines> by_run;
+    std::map<std::string, int> others;
+    for (const std::string& line : split_lines(log.substr(4))) {
+        if (line.starts_with("A ") || line.starts_with("B "))
+            by_run[line.substr(0, 1)].push_back(line);
+        else
+            ++others[line];
+    }
+    for (const LongTree* tree : {&a, &b}) {
+        const Lines& got = by_run[tree->tag];
+        ASSERT_EQ(got.size(), static_cast<size_t>(tree->lines * tree->repeats)) << tree->tag;
+        for (size_t i = 0; i < got.size(); ++i)
+            if (got[i] != tree->line(static_cast<int>(i % static_cast<size_t>(tree->lines))))
+                FAIL() << tree->tag << " line " << i << " is " << got[i];
+    }
+    const std::map<std::string, int> expected_others = {{BANNER, 2}, {notice(), 2}, {"Read successful", 2}};
+    EXPECT_EQ(others, expected_others);
+}
+
+TEST(NothingLost, RunsToOneSpoolerLocationMakeAJobEach) {
+    constexpr int RUNS = 4;
+    Sandbox box;
+    std::vector<std::string> expected;
+    for (int k = 1; k <= RUNS; ++k) {
+        const std::string content = numbered_lines(5000, k * 100000);
+        box.write(local("J" + std::to_string(k)), content);
+        expected.push_back(banner_text() + content + "Read successful\n");
+    }
+    std::vector<std::unique_ptr<Program>> programs;
+    for (int k = 1; k <= RUNS; ++k)
+        programs.push_back(std::make_unique<Program>(box, std::vector<std::string>{"/OUT", "$S.#ZVK/", "J" + std::to_string(k)}));
+    for (auto& p : programs) EXPECT_EQ(p->wait().status, 0);
+
+    std::vector<std::string> jobs;
+    for (const auto& entry : fs::directory_iterator(box.path("spool/zvk"))) jobs.push_back(entry.path().filename().string());
+    std::sort(jobs.begin(), jobs.end());
+    EXPECT_EQ(jobs, (std::vector<std::string>{"1", "2", "3", "4"}));
+    std::vector<std::string> contents;
+    for (const std::string& job : jobs) contents.push_back(box.read("spool/zvk/" + job));
+    std::sort(contents.begin(), contents.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_TRUE(contents == expected) << "a job is not one run's whole listing";
+}
+
+} // namespace
