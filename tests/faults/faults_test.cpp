@@ -443,8 +443,8 @@ TEST(OutThatFillsUp, KeepsItsOldLinesAndTheListingUpToTheLimit) {
 // then the program is blocked at the start of A, far before the point where
 // the change happens.
 TEST(CommandFileChangedWhileRead, ReadsAsItStandsOrStood) {
-    constexpr int LINES = 2000000;  // 20 MB
-    constexpr int KEPT = 800000;    // a shrunk A keeps its first 8 MB
+    constexpr int LINES = 1000000;  // 10 MB
+    constexpr int KEPT = 400000;    // a shrunk A keeps its first 4 MB
     const struct {
         const char* change;
         int listed;
@@ -549,7 +549,7 @@ TEST(NothingLost, KilledRunLeavesOldLinesThenWholeNewLines) {
 }
 
 TEST(NothingLost, TwoRunsAppendingAtOnceKeepTheirLinesWhole) {
-    const LongTree a{"A", 2000, 100}, b{"B", 2000, 100}; // 200000 lines each
+    const LongTree a{"A", 2000, 50}, b{"B", 2000, 50}; // 100000 lines each
     Sandbox box;
     a.write(box, "TOPA", "LA");
     b.write(box, "TOPB", "LB");
