@@ -49,4 +49,5 @@ void PRINTBANNER() {
     WRITETEXTLINE(NOTICE);
 }
 
-extern "C" void T5309H02_FLATCMDS101_06SEP2001() { PRINTBANNER(); }
+// Kept although nothing here calls it: the version tools look it up.
+extern "C" [[gnu::used]] void T5309H02_FLATCMDS101_06SEP2001() { PRINTBANNER(); }
