@@ -44,17 +44,24 @@ bool PAIRMATCHES(const MATCHCONTEXT& context, unsigned char p, unsigned char t) 
 }
 
 // 0 when the first n text bytes match the first m pattern bytes. Works from
-// the ends backwards and recurses only at an asterisk.
-int16_t MATCH(const MATCHCONTEXT& context, int16_t n, int16_t m) {
+// the ends backwards. Always inlined: a caller's fixed pattern then unrolls
+// the loop into a few comparisons.
+[[gnu::always_inline]] inline int16_t MATCH(const MATCHCONTEXT& context, int16_t n, int16_t m);
+
+// The asterisk at pattern byte m - 1 absorbs the last 0, 1, ... n text bytes
+// in turn. Out of line, so that MATCH itself, which recurses only through
+// here, can be inlined where no asterisk is met.
+[[gnu::noinline]] int16_t MATCHASTERISK(const MATCHCONTEXT& context, int16_t n, int16_t m) {
+    for (int16_t rest = n;; --rest) {
+        const int16_t result = MATCH(context, rest, static_cast<int16_t>(m - 1));
+        if (result == 0 || rest == 0) return result;
+    }
+}
+
+inline int16_t MATCH(const MATCHCONTEXT& context, int16_t n, int16_t m) {
     while (m != 0) {
         const unsigned char p = context.pattern[m - 1];
-        if (p == ASTERISK) {
-            // The asterisk absorbs 0, 1, ... n bytes: the rest shrinks from n.
-            for (int16_t rest = n;; --rest) {
-                const int16_t result = MATCH(context, rest, static_cast<int16_t>(m - 1));
-                if (result == 0 || rest == 0) return result;
-            }
-        }
+        if (p == ASTERISK) return MATCHASTERISK(context, n, m);
         if (n == 0) return m;
         if (!PAIRMATCHES(context, p, context.text[n - 1])) return m;
         --n;
