@@ -114,6 +114,16 @@ void put_name(std::string_view text, char* out, int16_t maxlen, int16_t* length)
     *length = static_cast<int16_t>(n);
 }
 
+// A backslash and the node, cut to `maxlen`, and the count.
+void put_node_name(std::string_view node, char* out, int16_t maxlen, int16_t* length) {
+    const size_t n = std::min(node.size() + 1, room(maxlen));
+    if (n > 0) {
+        out[0] = '\\';
+        std::memcpy(out + 1, node.data(), n - 1);
+    }
+    *length = static_cast<int16_t>(n);
+}
+
 } // namespace
 
 bool legal_part(std::string_view part, size_t max) {
@@ -211,12 +221,17 @@ int16_t FILENAME_RESOLVE_(const char* partialname, int16_t partlen, char* fullna
 
 int16_t NODENUMBER_TO_NODENAME_(const int32_t* nodenumber, char* nodename, int16_t maxlen,
                                 int16_t* namelen) {
-    const std::string node =
-        nodenumber == nullptr ? host::settings().node : host::node_of_number(*nodenumber);
+    // The local node is asked for with every name that the file chain shows:
+    // it is copied straight from the settings.
+    if (nodenumber == nullptr) {
+        host::put_node_name(host::settings().node, nodename, maxlen, namelen);
+        return 0;
+    }
+    const std::string node = host::node_of_number(*nodenumber);
     if (node.empty()) {
         *namelen = 0;
         return fserr::NO_SUCH_NODE;
     }
-    host::put_name("\\" + node, nodename, maxlen, namelen);
+    host::put_node_name(node, nodename, maxlen, namelen);
     return 0;
 }
