@@ -43,6 +43,8 @@ struct OpenFile {
     size_t end = 0;                // end of the bytes in the block
     off_t unread = 0;              // reader: bytes of the file as opened not yet read
     int32_t lines = 0;             // reader: lines delivered
+    dev_t dev = 0;                 // writer: its host file, known again when
+    ino_t ino = 0;                 //   that file is opened as a command file
 };
 
 OpenFile files[MAX_FILES];
@@ -73,6 +75,11 @@ void install(OpenFile& slot, Kind kind, int fd, int16_t device, int16_t filecode
     slot.fd = fd;
     slot.typeinfo[TYPEINFO_DEVICE_TYPE] = device;
     slot.typeinfo[TYPEINFO_FILE_CODE] = filecode;
+    struct stat st;
+    if (is_writer(kind) && fstat(fd, &st) == 0) {
+        slot.dev = st.st_dev;
+        slot.ino = st.st_ino;
+    }
     *filenum = index;
 }
 
@@ -99,6 +106,18 @@ int16_t flush(OpenFile& f) {
     if (failure == 0) return 0;
     if (failure != EPIPE && out_failure == 0) out_failure = failure;
     return hostfs::error_of(failure);
+}
+
+// Before its host file is opened as a command file, a writer hands over its
+// lines, so that the file holds every line listed before; true when one did.
+bool flush_writers_of(const struct stat& st) {
+    bool flushed = false;
+    for (OpenFile& f : files)
+        if (is_writer(f.kind) && f.end > 0 && f.dev == st.st_dev && f.ino == st.st_ino) {
+            flush(f);
+            flushed = true;
+        }
+    return flushed;
 }
 
 void flush_all() {
@@ -224,6 +243,11 @@ int16_t open_reader(OpenFile& slot, const std::string& path, int16_t* filenum) {
     int fd;
     struct stat st;
     if (const int16_t error = open_regular(path, O_RDONLY, fd, st)) return error;
+    if (flush_writers_of(st) && fstat(fd, &st) != 0) {
+        const int16_t error = hostfs::error_of(errno);
+        close(fd);
+        return error;
+    }
     install(slot, Kind::EDIT_READER, fd, DEVICE_DISK, FILECODE_EDIT, filenum);
     slot.unread = st.st_size;
     slot.host_at_end = st.st_size == 0;
@@ -378,8 +402,6 @@ int16_t WRITEX(int16_t filenum, const char* buffer, int16_t count) {
 
 int16_t OPENEDIT_(const char* name, int16_t length, int16_t* filenum, const int16_t* access) {
     *filenum = -1;
-    // A command file then holds every line listed before it was opened.
-    if (access == nullptr) flush_all();
     host::Name parts;
     if (const int16_t error = parse(name, length, parts)) return error;
     if (parts.process) return not_a_disk_file(parts);

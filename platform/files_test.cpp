@@ -483,6 +483,25 @@ TEST_F(Files, HomeTerminalThatIsNotATtyIsAStream) {
     EXPECT_EQ(child.err, "");
 }
 
+// Standard output redirected to a command file: as with an EDIT OUT file, the
+// file holds every line written before it was opened.
+TEST_F(Files, CommandFileThatIsStandardOutputHoldsItsLines) {
+    put("log", "old\n");
+    const std::string path = host_path("log");
+    const auto child = run_in_child([&path] {
+        dup2(open(path.c_str(), O_WRONLY | O_APPEND), STDOUT_FILENO);
+        const int16_t out = open_out("$TERM");
+        write_record(out, "before");
+        int16_t in = -1;
+        if (open_for_reading("log", in) != 0) _exit(2);
+        write_record(out, "after");
+        if (read_rest(in).lines != std::vector<std::string>{"old", "before"}) _exit(3);
+        PROCESS_STOP_(nullptr, nullptr, 0);
+    });
+    EXPECT_EQ(child.status, 0);
+    EXPECT_EQ(box.read(STARTUP + std::string("log")), "old\nbefore\nafter\n");
+}
+
 TEST_F(Files, SpoolerJobsAreNumbered) {
     box.write("spool/abc/7", "old job\n");
     box.write("spool/abc/notes", "");

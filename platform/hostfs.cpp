@@ -109,9 +109,23 @@ uint32_t highest_job(const std::string& dir) {
     return highest;
 }
 
+// The path of a name whose every part the host has in lower case, as new
+// files are made: the spelling that the part-by-part search finds first.
+std::string lower_case_path(const host::Name& name) {
+    const host::Settings& s = host::settings();
+    std::string path = s.root;
+    if (name.node != s.node) path += "/E/" + lower_case(name.node);
+    return path + "/G/" + lower_case(name.volume) + '/' + lower_case(name.subvolume) + '/' +
+           lower_case(name.file);
+}
+
 } // namespace
 
 int16_t find_file(const host::Name& name, std::string& path) {
+    // One lookup for the usual name instead of two for each of its parts.
+    path = lower_case_path(name);
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) return 0;
     std::string volume, subvolume;
     if (const int16_t error = volume_dir(name, volume)) return error;
     if (const int16_t error = find_dir(volume, name.subvolume, subvolume)) return error;
