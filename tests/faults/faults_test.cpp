@@ -548,39 +548,70 @@ TEST(NothingLost, KilledRunLeavesOldLinesThenWholeNewLines) {
     }
 }
 
-TEST(NothingLost, TwoRunsAppendingAtOnceKeepTheirLinesWhole) {
-    const LongTree a{"A", 2000, 50}, b{"B", 2000, 50}; // 100000 lines each
+// Two listings of 100000 lines each, of A and of B, written at once.
+class TwoRuns : public testing::Test {
+protected:
+    TwoRuns() {
+        a.write(box, "TOPA", "LA");
+        b.write(box, "TOPB", "LB");
+    }
+
+    // Every line of `text` is one of the two runs' lines, whole, and each
+    // run's lines are all there in their order.
+    void expect_whole_lines(const std::string& text) const {
+        ASSERT_TRUE(text.ends_with("\n"));
+        std::map<std::string, Lines> by_run;
+        std::map<std::string, int> others;
+        for (const std::string& line : split_lines(text)) {
+            if (line.starts_with("A ") || line.starts_with("B "))
+                by_run[line.substr(0, 1)].push_back(line);
+            else
+                ++others[line];
+        }
+        const std::map<std::string, int> expected_others = {{BANNER, 2}, {notice(), 2}, {"Read successful", 2}};
+        EXPECT_EQ(others, expected_others) << "lines torn apart or lost";
+        for (const LongTree* tree : {&a, &b}) {
+            const Lines& got = by_run[tree->tag];
+            ASSERT_EQ(got.size(), static_cast<size_t>(tree->lines * tree->repeats)) << tree->tag;
+            for (size_t i = 0; i < got.size(); ++i)
+                if (got[i] != tree->line(static_cast<int>(i % static_cast<size_t>(tree->lines))))
+                    FAIL() << tree->tag << " line " << i << " is " << got[i];
+        }
+    }
+
+    const LongTree a{"A", 2000, 50}, b{"B", 2000, 50};
     Sandbox box;
-    a.write(box, "TOPA", "LA");
-    b.write(box, "TOPB", "LB");
+};
+
+TEST_F(TwoRuns, AppendingToOneEditFileKeepTheirLinesWhole) {
     box.write(local("LOG"), "old\n");
-
-    std::optional<Program> first, second;
-    first.emplace(box, std::vector<std::string>{"/OUT", "LOG/", "TOPA"});
-    second.emplace(box, std::vector<std::string>{"/OUT", "LOG/", "TOPB"});
-    EXPECT_EQ(first->wait().status, 0);
-    EXPECT_EQ(second->wait().status, 0);
-
+    {
+        Program first(box, {"/OUT", "LOG/", "TOPA"}), second(box, {"/OUT", "LOG/", "TOPB"});
+        EXPECT_EQ(first.wait().status, 0);
+        EXPECT_EQ(second.wait().status, 0);
+    }
     const std::string log = box.read(local("LOG"));
     ASSERT_TRUE(log.starts_with("old\n"));
-    ASSERT_TRUE(log.ends_with("\n"));
-    std::map<std::string, Lines> by_run;
-    std::map<std::string, int> others;
-    for (const std::string& line : split_lines(log.substr(4))) {
-        if (line.starts_with("A ") || line.starts_with("B "))
-            by_run[line.substr(0, 1)].push_back(line);
-        else
-            ++others[line];
+    expect_whole_lines(log.substr(4));
+}
+
+// Known defect, reported: blocks larger than PIPE_BUF are not written to a
+// pipe in one piece, so two runs whose OUT is one pipe cut each other's lines
+// apart ((flatcmds A & flatcmds B) | sort).
+TEST_F(TwoRuns, WritingIntoOnePipeKeepTheirLinesWhole) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::string out;
+    {
+        Program first(box, {"TOPA"}, {}, ends[1]), second(box, {"TOPB"}, {}, ends[1]);
+        close(ends[1]);
+        char buffer[65536];
+        for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
+        close(ends[0]);
+        EXPECT_EQ(first.wait().status, 0);
+        EXPECT_EQ(second.wait().status, 0);
     }
-    for (const LongTree* tree : {&a, &b}) {
-        const Lines& got = by_run[tree->tag];
-        ASSERT_EQ(got.size(), static_cast<size_t>(tree->lines * tree->repeats)) << tree->tag;
-        for (size_t i = 0; i < got.size(); ++i)
-            if (got[i] != tree->line(static_cast<int>(i % static_cast<size_t>(tree->lines))))
-                FAIL() << tree->tag << " line " << i << " is " << got[i];
-    }
-    const std::map<std::string, int> expected_others = {{BANNER, 2}, {notice(), 2}, {"Read successful", 2}};
-    EXPECT_EQ(others, expected_others);
+    expect_whole_lines(out);
 }
 
 TEST(NothingLost, RunsToOneSpoolerLocationMakeAJobEach) {
