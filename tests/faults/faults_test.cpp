@@ -18,6 +18,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -43,6 +44,8 @@ constexpr unsigned CHILD_SECONDS = 30;
 
 const std::string BANNER =
     "FLATCMDS (101) - T5309H02 - (06Sep2001)   System \\PROD, running NSK L21";
+// Stands in an expected listing for the banner's notice line, read from a run.
+const std::string NOTICE = "<notice line>";
 
 // The host path of a file of $SYSTEM.STARTUP on the local node.
 std::string local(std::string file) {
@@ -254,6 +257,7 @@ struct Case {
     // The lines after the banner; none: standard output stays empty.
     std::optional<Lines> listing = std::nullopt;
     std::string out_file = ""; // the listing is in this host file, and standard output stays empty
+    std::string out_file_before = ""; // what that file held before the banner
     int status = 0;
     // None: nothing on stderr; else one line that holds this text.
     std::optional<std::string> err = std::nullopt;
@@ -312,6 +316,12 @@ std::vector<Case> cases() {
         {.name = "NoDescriptorForTheFifthFile", .setup = {chain_of(10)}, .args = {"F1"},
          .prepare = free_descriptors(4),
          .listing = cat({lines_of_chain(4), error_and_abort(32, full_name("F5"), report_of_chain(5))})},
+
+        // OUT that is its own command file: read as it stood when opened,
+        // with the banner written before, so that the run ends.
+        {.name = "OutIsItsOwnCommandFile", .setup = {files({{"A", "a1\na2\n"}})}, .args = {"/OUT", "A/", "A"},
+         .listing = Lines{"a1", "a2", BANNER, NOTICE, "Read successful"}, .out_file = local("A"),
+         .out_file_before = "a1\na2\n"},
 
         // OUT that takes no line: the listing ends as usual, the status says
         // that OUT is incomplete.
@@ -377,7 +387,7 @@ class Fault : public testing::TestWithParam<Case> {};
 
 TEST_P(Fault, ListsWhatItCanAndEndsWithItsStatus) {
     const Case& c = GetParam();
-    const std::string expected = c.listing ? banner_text() : "";
+    const std::string expected = c.listing ? c.out_file_before + banner_text() : "";
     Sandbox box;
     box.mkdir(local(""));
     for (const Step& step : c.setup) step(box);
@@ -392,7 +402,9 @@ TEST_P(Fault, ListsWhatItCanAndEndsWithItsStatus) {
     }
     if (c.listing) {
         ASSERT_TRUE(out.starts_with(expected)) << out;
-        EXPECT_EQ(split_lines(out.substr(expected.size())), *c.listing);
+        Lines listing = *c.listing;
+        std::replace(listing.begin(), listing.end(), NOTICE, notice());
+        EXPECT_EQ(split_lines(out.substr(expected.size())), listing);
     } else {
         EXPECT_EQ(out, "");
     }
@@ -518,32 +530,36 @@ bool grows_beyond(const std::string& path, uintmax_t size) {
     return false;
 }
 
+// Ctrl-C ends a run whose OUT is no terminal as a kill does.
 TEST(NothingLost, KilledRunLeavesOldLinesThenWholeNewLines) {
     const std::string old = "old line 1\nold line 2 without LF";
     const LongTree tree{"K", 10000, 1000}; // 400 MB of listing
-    Sandbox box;
-    tree.write(box, "TOP", "B");
-    box.write(local("LISTING"), old);
-    const std::string listing = box.path(local("LISTING"));
+    for (const int signal : {SIGKILL, SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        Sandbox box;
+        tree.write(box, "TOP", "B");
+        box.write(local("LISTING"), old);
+        const std::string listing = box.path(local("LISTING"));
 
-    Program program(box, {"/OUT", "LISTING/", "TOP"});
-    const bool grew = grows_beyond(listing, old.size() + (2u << 20));
-    kill(program.pid(), SIGKILL);
-    const ChildResult r = program.wait();
-    ASSERT_TRUE(grew);
-    ASSERT_EQ(r.status, 128 + SIGKILL) << "the run ended before it was killed";
+        Program program(box, {"/OUT", "LISTING/", "TOP"});
+        const bool grew = grows_beyond(listing, old.size() + (2u << 20));
+        kill(program.pid(), signal);
+        const ChildResult r = program.wait();
+        ASSERT_TRUE(grew);
+        ASSERT_EQ(r.status, 128 + signal) << "the run ended before it was killed";
 
-    const std::string after = box.read(local("LISTING"));
-    ASSERT_TRUE(after.starts_with(old + "\n" + banner_text())) << after.substr(0, 200);
-    const Lines added = split_lines(after.substr(old.size() + 1 + banner_text().size()));
-    ASSERT_FALSE(added.empty());
-    const bool last_cut = after.back() != '\n';
-    for (size_t i = 0; i < added.size(); ++i) {
-        const std::string expected = tree.line(static_cast<int>(i % static_cast<size_t>(tree.lines)));
-        if (i + 1 == added.size() && last_cut) {
-            EXPECT_TRUE(expected.starts_with(added[i])) << "last line " << added[i];
-        } else if (added[i] != expected) {
-            FAIL() << "line " << i << " is " << added[i] << ", not " << expected;
+        const std::string after = box.read(local("LISTING"));
+        ASSERT_TRUE(after.starts_with(old + "\n" + banner_text())) << after.substr(0, 200);
+        const Lines added = split_lines(after.substr(old.size() + 1 + banner_text().size()));
+        ASSERT_FALSE(added.empty());
+        const bool last_cut = after.back() != '\n';
+        for (size_t i = 0; i < added.size(); ++i) {
+            const std::string expected = tree.line(static_cast<int>(i % static_cast<size_t>(tree.lines)));
+            if (i + 1 == added.size() && last_cut) {
+                EXPECT_TRUE(expected.starts_with(added[i])) << "last line " << added[i];
+            } else if (added[i] != expected) {
+                FAIL() << "line " << i << " is " << added[i] << ", not " << expected;
+            }
         }
     }
 }
