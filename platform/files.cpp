@@ -100,7 +100,8 @@ int write_all(int fd, const char* bytes, size_t count) {
 
 // Hands the block to the host. Lines that it refuses are gone; the stop then
 // says so. A reader that has gone away is no such loss: SIGPIPE ends the run.
-int16_t flush(OpenFile& f) {
+// Out of line, as refill: once a block, it would crowd every line's write.
+[[gnu::noinline]] int16_t flush(OpenFile& f) {
     const int failure = write_all(f.fd, f.block, f.end);
     f.end = 0;
     if (failure == 0) return 0;
