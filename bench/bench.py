@@ -232,8 +232,9 @@ def timing_rows(flatcmds, tree, work, runs):
         ours = Run("flatcmds", [flatcmds] + args, env, out, fresh)
         (wall, peak), (ref_wall, ref_peak) = measure_pair(work, runs, ours, reference)
         ratio = wall / ref_wall
+        faster = f", flatcmds {1 / ratio:.0f}x faster" if ratio < 1 else ""
         rows.append([f"wall, {label}", f"{wall * 1000:.0f} ms, {peak / 1024:.1f} MiB",
-                     f"{reference.label}: {ref_wall * 1000:.0f} ms, {ref_peak / 1024:.1f} MiB",
+                     f"{reference.label}: {ref_wall * 1000:.0f} ms, {ref_peak / 1024:.1f} MiB{faster}",
                      f"{ratio:.2f}", f"<= {target:g}" if target else "",
                      verdict(ratio <= target) if target else ""])
     return rows
@@ -277,10 +278,10 @@ def main():
     parser.add_argument("--flatcmds", required=True)
     parser.add_argument("--work", type=Path, required=True)
     parser.add_argument("--lines", type=int, default=2_000_000, help="the main tree's listed lines")
-    parser.add_argument("--small-lines", type=int, default=200_000,
+    parser.add_argument("--small-lines", type=int, default=500_000,
                         help="the tree for callgrind and strace")
     parser.add_argument("--memory-lines", type=int, nargs=2, default=[10_000, 10_000_000])
-    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--runs", type=int, default=9)
     args = parser.parse_args()
     flatcmds, work = str(Path(args.flatcmds).resolve()), args.work
 
