@@ -322,6 +322,10 @@ std::vector<Case> cases() {
         {.name = "OutIsItsOwnCommandFile", .setup = {files({{"A", "a1\na2\n"}})}, .args = {"/OUT", "A/", "A"},
          .listing = Lines{"a1", "a2", BANNER, NOTICE, "Read successful"}, .out_file = local("A"),
          .out_file_before = "a1\na2\n"},
+        {.name = "OutIsItsOwnCommandFileUnderAnotherName",
+         .setup = {files({{"A", "a1\na2\n"}}), symlink_to("LISTING", "a")}, .args = {"/OUT", "LISTING/", "A"},
+         .listing = Lines{"a1", "a2", BANNER, NOTICE, "Read successful"}, .out_file = local("A"),
+         .out_file_before = "a1\na2\n"},
 
         // OUT that takes no line: the listing ends as usual, the status says
         // that OUT is incomplete.
