@@ -634,6 +634,25 @@ TEST_F(TwoRuns, WritingIntoOnePipeKeepTheirLinesWhole) {
     expect_whole_lines(out);
 }
 
+// Known defect, reported: each run decides when it opens OUT whether the old
+// last line still needs its LF, so two runs that are open at once both add
+// one, and the second makes an empty line that neither listed.
+TEST(NothingLost, TwoRunsAtOnceEndAnOldLastLineOnce) {
+    Sandbox box;
+    box.write(local("E"), "");
+    std::string slow; // long to list, short to write: both runs are open at once
+    for (int i = 0; i < 5000; ++i) slow += "O E\n";
+    box.write(local("SLOW"), slow + "done\n");
+    box.write(local("LOG"), "old");
+    {
+        Program first(box, {"/OUT", "LOG/", "SLOW"}), second(box, {"/OUT", "LOG/", "SLOW"});
+        EXPECT_EQ(first.wait().status, 0);
+        EXPECT_EQ(second.wait().status, 0);
+    }
+    const std::string listing = banner_text() + "done\nRead successful\n";
+    EXPECT_EQ(box.read(local("LOG")), "old\n" + listing + listing);
+}
+
 TEST(NothingLost, RunsToOneSpoolerLocationMakeAJobEach) {
     constexpr int RUNS = 4;
     Sandbox box;
