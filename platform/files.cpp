@@ -4,6 +4,7 @@
 // lines of two runs never tear and a killed run leaves whole lines behind.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -34,7 +35,6 @@ struct OpenFile {
     char* block = nullptr;         // this entry's block of the file's bytes
     Kind kind = Kind::FREE;
     bool borrowed_fd = false;      // standard output, never closed
-    bool unended_last = false;     // writer: the file's last line lacks its LF
     bool host_at_end = false;      // reader: nothing more to read from the host
     int fd = -1;
     int16_t lasterror = 0;
@@ -98,11 +98,30 @@ int write_all(int fd, const char* bytes, size_t count) {
     return 0;
 }
 
+// An old last line without its LF gets it before new lines follow it.
+int end_unended_line(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return errno;
+    char last = '\n';
+    if (st.st_size > 0 && pread(fd, &last, 1, st.st_size - 1) < 0) return errno;
+    return last == '\n' ? 0 : write_all(fd, "\n", 1);
+}
+
+// Hands the block to an EDIT file. Runs that append to one file take turns,
+// so that only the first of them ends an old last line.
+int append_block(OpenFile& f) {
+    flock(f.fd, LOCK_EX);
+    int failure = end_unended_line(f.fd);
+    if (failure == 0) failure = write_all(f.fd, f.block, f.end);
+    flock(f.fd, LOCK_UN);
+    return failure;
+}
+
 // Hands the block to the host. Lines that it refuses are gone; the stop then
 // says so. A reader that has gone away is no such loss: SIGPIPE ends the run.
 // Out of line, as refill: once a block, it would crowd every line's write.
 [[gnu::noinline]] int16_t flush(OpenFile& f) {
-    const int failure = write_all(f.fd, f.block, f.end);
+    const int failure = f.kind == Kind::EDIT_WRITER ? append_block(f) : write_all(f.fd, f.block, f.end);
     f.end = 0;
     if (failure == 0) return 0;
     if (failure != EPIPE && out_failure == 0) out_failure = failure;
@@ -132,13 +151,8 @@ int16_t write_line(OpenFile& f, const char* line, int16_t count) {
         break_pressed = 0;
         return fserr::BREAK_ON_TERMINAL;
     }
-    const size_t room_needed = static_cast<size_t>(count) + 2; // the LF, and one that ends an old last line
-    if (f.end + room_needed > BLOCK_BYTES)
+    if (f.end + static_cast<size_t>(count) + 1 > BLOCK_BYTES)
         if (const int16_t error = flush(f)) return error;
-    if (f.unended_last) {
-        f.block[f.end++] = '\n';
-        f.unended_last = false;
-    }
     std::memcpy(f.block + f.end, line, static_cast<size_t>(count));
     f.end += static_cast<size_t>(count);
     f.block[f.end++] = '\n';
@@ -255,8 +269,7 @@ int16_t open_reader(OpenFile& slot, const std::string& path, int16_t* filenum) {
     return 0;
 }
 
-// Appends to a regular file; its last byte tells whether its last line still
-// needs its LF.
+// Appends to a regular file.
 int16_t open_writer(OpenFile& slot, const std::string& path, bool create, int16_t* filenum) {
     if (!create)
         if (const int16_t error = check_regular(path)) return error;
@@ -264,14 +277,7 @@ int16_t open_writer(OpenFile& slot, const std::string& path, bool create, int16_
     struct stat st;
     if (const int16_t error = open_regular(path, O_RDWR | O_APPEND | (create ? O_CREAT : 0), fd, st))
         return error;
-    char last = '\n';
-    if (st.st_size > 0 && pread(fd, &last, 1, st.st_size - 1) != 1) {
-        const int16_t error = hostfs::error_of(errno);
-        close(fd);
-        return error;
-    }
     install(slot, Kind::EDIT_WRITER, fd, DEVICE_DISK, FILECODE_EDIT, filenum);
-    slot.unended_last = last != '\n';
     return 0;
 }
 
