@@ -31,6 +31,16 @@ bool refuse(std::string* error, const char* fault) {
     return false;
 }
 
+// A refusal that shows what the user wrote: on one line, and short.
+bool refuse(std::string* error, const char* fault, std::string_view given) {
+    constexpr size_t SHOWN_MAX = 40;
+    std::string shown;
+    for (const char c : given.substr(0, SHOWN_MAX))
+        shown += static_cast<unsigned char>(c) < ' ' || c == '\x7f' ? '?' : c;
+    if (given.size() > SHOWN_MAX) shown += "...";
+    return refuse(error, (std::string(fault) + ": " + shown).c_str());
+}
+
 std::string_view trimmed(std::string_view text) {
     const size_t first = text.find_first_not_of(' ');
     if (first == std::string_view::npos) return text.substr(text.size());
@@ -62,9 +72,9 @@ bool put_out_name(std::string_view text, char* field, std::string* error) {
     host::Name name;
     if (text.size() > static_cast<size_t>(INT16_MAX) ||
         host::parse_name(text.data(), static_cast<int16_t>(text.size()), name) != 0)
-        return refuse(error, "illegal OUT file name");
+        return refuse(error, "illegal OUT file name", text);
     host::complete_name(name);
-    if (!host::internal_form(name, field)) return refuse(error, "OUT file on a node that has no directory");
+    if (!host::internal_form(name, field)) return refuse(error, "OUT file on a node that has no directory", text);
     return true;
 }
 
@@ -75,7 +85,7 @@ bool read_run_options(std::string_view list, char* out_field, std::string* error
     const size_t blank = list.find(' ');
     const std::string_view option = list.substr(0, blank);
     if (option.size() != 3 || FILENAME_COMPARE_(option.data(), 3, "OUT", 3) != 0)
-        return refuse(error, "unknown run option");
+        return refuse(error, "unknown run option", option);
     const std::string_view file = blank == std::string_view::npos ? "" : trimmed(list.substr(blank));
     if (file.empty()) return refuse(error, "run option OUT without a file name");
     return put_out_name(file, out_field, error);
