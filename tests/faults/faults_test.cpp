@@ -567,7 +567,8 @@ TEST(NothingLost, KilledRunLeavesOldLinesThenWholeNewLines) {
     }
 }
 
-// Two listings of 100000 lines each, of A and of B, written at once.
+// Two listings of 500000 lines each, of A and of B, written at once: long
+// enough for the two runs to overlap.
 class TwoRuns : public testing::Test {
 protected:
     TwoRuns() {
@@ -579,26 +580,32 @@ protected:
     // run's lines are all there in their order.
     void expect_whole_lines(const std::string& text) const {
         ASSERT_TRUE(text.ends_with("\n"));
-        std::map<std::string, Lines> by_run;
+        struct Progress {
+            const LongTree& tree;
+            std::string tag;
+            Lines lines;
+            size_t next = 0;
+        };
+        Progress runs[] = {{a, a.tag + " ", {}}, {b, b.tag + " ", {}}};
+        for (Progress& run : runs)
+            for (int i = 0; i < run.tree.lines; ++i) run.lines.push_back(run.tree.line(i));
         std::map<std::string, int> others;
-        for (const std::string& line : split_lines(text)) {
-            if (line.starts_with("A ") || line.starts_with("B "))
-                by_run[line.substr(0, 1)].push_back(line);
-            else
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            Progress* run = line.starts_with(runs[0].tag) ? &runs[0] : line.starts_with(runs[1].tag) ? &runs[1] : nullptr;
+            if (run == nullptr) {
                 ++others[line];
+            } else if (line != run->lines[run->next++ % run->lines.size()]) {
+                FAIL() << run->tag << "line " << run->next - 1 << " is " << line;
+            }
         }
         const std::map<std::string, int> expected_others = {{BANNER, 2}, {notice(), 2}, {"Read successful", 2}};
         EXPECT_EQ(others, expected_others) << "lines torn apart or lost";
-        for (const LongTree* tree : {&a, &b}) {
-            const Lines& got = by_run[tree->tag];
-            ASSERT_EQ(got.size(), static_cast<size_t>(tree->lines * tree->repeats)) << tree->tag;
-            for (size_t i = 0; i < got.size(); ++i)
-                if (got[i] != tree->line(static_cast<int>(i % static_cast<size_t>(tree->lines))))
-                    FAIL() << tree->tag << " line " << i << " is " << got[i];
-        }
+        for (const Progress& run : runs)
+            EXPECT_EQ(run.next, static_cast<size_t>(run.tree.lines * run.tree.repeats)) << run.tag;
     }
 
-    const LongTree a{"A", 2000, 50}, b{"B", 2000, 50};
+    const LongTree a{"A", 2000, 250}, b{"B", 2000, 250};
     Sandbox box;
 };
 
@@ -633,9 +640,8 @@ TEST_F(TwoRuns, WritingIntoOnePipeKeepTheirLinesWhole) {
     expect_whole_lines(out);
 }
 
-// Known defect, reported: each run decides when it opens OUT whether the old
-// last line still needs its LF, so two runs that are open at once both add
-// one, and the second makes an empty line that neither listed.
+// Two runs open at once must not both end the old last line: the second LF
+// would be an empty line that neither listed.
 TEST(NothingLost, TwoRunsAtOnceEndAnOldLastLineOnce) {
     Sandbox box;
     box.write(local("E"), "");
