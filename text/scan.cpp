@@ -5,7 +5,7 @@ namespace {
 constexpr unsigned char ASTERISK = '*';
 constexpr unsigned char QUESTION_MARK = '?';
 constexpr unsigned char CASE_BIT_CLEARED = 223;
-constexpr int FOLD_DISTANCE = 32;
+constexpr int CASE_BIT = 32;
 
 unsigned char LOWBYTE(int16_t test) { return static_cast<unsigned char>(test & 0xFF); }
 
@@ -32,10 +32,11 @@ bool ISLETTER(unsigned char byte) {
     return upper >= 'A' && upper <= 'Z';
 }
 
-// The two bytes are one letter in its two cases.
+// The two bytes are one letter in its two cases: both letters, 32 apart.
+// Between two letters 32 apart only the case bit differs, and a letter with
+// its case bit flipped is a letter, so one test of p and the bit will do.
 bool FOLDEDEQUAL(unsigned char p, unsigned char t) {
-    const int distance = p - t;
-    return ISLETTER(p) && ISLETTER(t) && (distance == FOLD_DISTANCE || distance == -FOLD_DISTANCE);
+    return ISLETTER(p) && (p ^ t) == CASE_BIT;
 }
 
 bool PAIRMATCHES(const MATCHCONTEXT& context, unsigned char p, unsigned char t) {
@@ -59,6 +60,9 @@ bool PAIRMATCHES(const MATCHCONTEXT& context, unsigned char p, unsigned char t) 
 }
 
 inline int16_t MATCH(const MATCHCONTEXT& context, int16_t n, int16_t m) {
+    // Unrolled for the short fixed patterns, whose bytes then fold into
+    // constant comparisons.
+#pragma GCC unroll 8
     while (m != 0) {
         const unsigned char p = context.pattern[m - 1];
         if (p == ASTERISK) return MATCHASTERISK(context, n, m);

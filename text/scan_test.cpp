@@ -118,6 +118,23 @@ TEST(Stringmatch, WholeTextAgainstWholePattern) {
     }
 }
 
+// Every pair of bytes, one-byte pattern against one-byte text, folding: equal
+// bytes, a question mark, or two letters (with bit 32 cleared, 'A' to 'Z')
+// exactly 32 apart.
+TEST(Stringmatch, FoldingMatchesEveryByteByTheThreeTests) {
+    auto letter = [](int byte) { return (byte & 223) >= 'A' && (byte & 223) <= 'Z'; };
+    for (int p = 0; p < 256; ++p) {
+        if (p == '*') continue; // matches every text, tested above
+        for (int t = 0; t < 256; ++t) {
+            const bool folded = letter(p) && letter(t) && (p - t == 32 || t - p == 32);
+            const int16_t expected = p == t || p == '?' || folded ? 2 : 0;
+            const char text = static_cast<char>(t);
+            const char pattern = static_cast<char>(p);
+            ASSERT_EQ(STRINGMATCH(&text, 1, &pattern, 1, nullptr), expected) << "p " << p << " t " << t;
+        }
+    }
+}
+
 TEST(Stringmatch, FirstFailingArgumentDecides) {
     const char* text = "A";
     const char* pattern = "A";
