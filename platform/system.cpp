@@ -1,6 +1,7 @@
 // Text, numbers and system information.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/guardian.h"
 #include "platform/host.h"
@@ -28,7 +29,9 @@ int16_t STRING_UPSHIFT_(const char* in, int16_t inlen, char* out, int16_t outmax
 
 int16_t FILENAME_COMPARE_(const char* name1, int16_t len1, const char* name2, int16_t len2) {
     if (len1 != len2 || len1 < 0) return 1;
-    // Bytes that are equal as they stand need no upshift.
+    // Names that are equal as they stand, as the file chain's node prefixes
+    // mostly are, need no upshift; nor do bytes that are.
+    if (std::memcmp(name1, name2, static_cast<size_t>(len1)) == 0) return 0;
     for (int16_t i = 0; i < len1; ++i)
         if (name1[i] != name2[i] && upshift(name1[i]) != upshift(name2[i])) return 1;
     return 0;
