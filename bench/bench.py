@@ -115,14 +115,15 @@ def baseline_argv():
 
 # --- Instructions per line -----------------------------------------------------
 
-def instructions_per_line(flatcmds, tree, work, args):
+def instructions(flatcmds, tree, work, args):
+    """Instructions of a whole run, start-up included."""
     out = work / "callgrind.out"
     subprocess.run(["valgrind", "--tool=callgrind", "--dump-instr=no", f"--callgrind-out-file={out}",
                     flatcmds] + args, env=tree.env, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, check=True)
     match = re.search(r"^(?:summary|totals): (\d+)", out.read_text(), re.M)
     out.unlink()
-    return int(match.group(1)) / tree.lines
+    return int(match.group(1))
 
 
 # --- System calls ---------------------------------------------------------------
@@ -240,13 +241,20 @@ def timing_rows(flatcmds, tree, work, runs):
     return rows
 
 
-def instruction_rows(flatcmds, tree, work):
+def instruction_rows(flatcmds, tree, tiny, work):
+    """The whole run's instructions over its lines (the target), and the cost
+    of one more line: the difference to a tiny tree, which is mostly the
+    start-up."""
     rows = []
     for args, label, target in (([TOP], "", 300), ([TOP, "FILECHAIN"], ", FILECHAIN", None)):
-        per_line = instructions_per_line(flatcmds, tree, work, args)
-        rows.append([f"instructions per listed line, OUT /dev/null{label}", f"{per_line:.0f}",
-                     f"callgrind, {tree.lines} lines", "", f"<= {target}" if target else "",
-                     verdict(per_line <= target) if target else ""])
+        total = instructions(flatcmds, tree, work, args)
+        fixed = instructions(flatcmds, tiny, work, args)
+        per_line = total / tree.lines
+        marginal = (total - fixed) / (tree.lines - tiny.lines)
+        rows.append([f"instructions per listed line, OUT /dev/null{label}",
+                     f"{per_line:.0f} ({marginal:.0f} a line beyond the start-up)",
+                     f"callgrind, {tree.lines} lines; {tiny.lines} lines take {fixed / 1e6:.1f} M",
+                     "", f"<= {target}" if target else "", verdict(per_line <= target) if target else ""])
     return rows
 
 
@@ -280,15 +288,19 @@ def main():
     parser.add_argument("--lines", type=int, default=2_000_000, help="the main tree's listed lines")
     parser.add_argument("--small-lines", type=int, default=500_000,
                         help="the tree for callgrind and strace")
+    parser.add_argument("--tiny-lines", type=int, default=1000,
+                        help="the tree whose instructions are taken for the start-up's")
     parser.add_argument("--memory-lines", type=int, nargs=2, default=[10_000, 10_000_000])
     parser.add_argument("--runs", type=int, default=9)
     args = parser.parse_args()
     flatcmds, work = str(Path(args.flatcmds).resolve()), args.work
 
     say = lambda text: print(text, file=sys.stderr, flush=True)
-    say(f"generating trees of {args.lines}, {args.small_lines} and {args.memory_lines} lines")
+    say(f"generating trees of {args.lines}, {args.small_lines}, {args.tiny_lines} and "
+        f"{args.memory_lines} lines")
     main_tree = Tree(work, "main", args.lines, True)
     small = Tree(work, "small", args.small_lines, False)
+    tiny = Tree(work, "tiny", args.tiny_lines, False)
     memory = [Tree(work, f"memory{i}", n, False) for i, n in enumerate(args.memory_lines)]
     say("checking the listings")
     check_listings(flatcmds, main_tree)
@@ -296,7 +308,7 @@ def main():
     say(f"timing, {args.runs} runs of each")
     rows = timing_rows(flatcmds, main_tree, work, args.runs)
     say("callgrind")
-    rows += instruction_rows(flatcmds, small, work)
+    rows += instruction_rows(flatcmds, small, tiny, work)
     say("peak memory")
     rows += memory_row(flatcmds, memory[0], memory[1], work)
     say("strace")
