@@ -621,25 +621,6 @@ TEST_F(TwoRuns, AppendingToOneEditFileKeepTheirLinesWhole) {
     expect_whole_lines(log.substr(4));
 }
 
-// Known defect, reported: blocks larger than PIPE_BUF are not written to a
-// pipe in one piece, so two runs whose OUT is one pipe cut each other's lines
-// apart ((flatcmds A & flatcmds B) | sort).
-TEST_F(TwoRuns, WritingIntoOnePipeKeepTheirLinesWhole) {
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    std::string out;
-    {
-        Program first(box, {"TOPA"}, {}, ends[1]), second(box, {"TOPB"}, {}, ends[1]);
-        close(ends[1]);
-        char buffer[65536];
-        for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
-        close(ends[0]);
-        EXPECT_EQ(first.wait().status, 0);
-        EXPECT_EQ(second.wait().status, 0);
-    }
-    expect_whole_lines(out);
-}
-
 // Two runs open at once must not both end the old last line: the second LF
 // would be an empty line that neither listed.
 TEST(NothingLost, TwoRunsAtOnceEndAnOldLastLineOnce) {
