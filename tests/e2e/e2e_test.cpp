@@ -15,13 +15,26 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/listing.h"
 #include "tests/support/sandbox.h"
 
 namespace fs = std::filesystem;
 using testsupport::Sandbox;
-using Lines = std::vector<std::string>;
+using testsupport::Lines;
+using testsupport::cat;
+using testsupport::lines_of_chain;
+using testsupport::local;
+using testsupport::report_of_chain;
 
 namespace {
+
+// OUT as lines; a last line without its LF is marked so that it never
+// matches.
+Lines out_lines(const std::string& text) {
+    Lines lines = testsupport::split_lines(text);
+    if (!text.empty() && text.back() != '\n') lines.back() += "<no LF>";
+    return lines;
+}
 
 // Stands in an expected OUT for the banner's notice line, whose text is read
 // from a run of the program.
@@ -49,21 +62,9 @@ const Lines HELP = {
     "  FLATCMDS /OUT $S.#ZVK/ STRTCOLD,FILECHAIN",
 };
 
-Lines cat(std::initializer_list<Lines> parts) {
-    Lines all;
-    for (const Lines& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
 // A host file below the root and its content; a path ending in / is a
 // directory.
 using Tree = std::vector<std::pair<std::string, std::string>>;
-
-// The host path of a file of $SYSTEM.STARTUP on the local node.
-std::string local(std::string file) {
-    std::transform(file.begin(), file.end(), file.begin(), ::tolower);
-    return "G/system/startup/" + file;
-}
 
 struct Case {
     std::string name;
@@ -89,18 +90,6 @@ Tree chain_of(int n, const std::string& last = "") {
         tree.emplace_back(local("F" + std::to_string(i)), content);
     }
     return tree;
-}
-
-Lines lines_of_chain(int n) {
-    Lines lines;
-    for (int i = 1; i <= n; ++i) lines.push_back("in F" + std::to_string(i));
-    return lines;
-}
-
-Lines report_of_chain(int n) {
-    Lines lines;
-    for (int i = 1; i <= n; ++i) lines.push_back(std::string(i - 1, ' ') + "$SYSTEM.STARTUP.F" + std::to_string(i));
-    return lines;
 }
 
 const Tree STRTCOLD_TREE = {
@@ -283,16 +272,6 @@ std::vector<Case> cases() {
     return all;
 }
 
-// OUT as lines; a last line without its LF is marked so that it never
-// matches.
-Lines split_lines(const std::string& text) {
-    Lines lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    if (!text.empty() && text.back() != '\n') lines.back() += "<no LF>";
-    return lines;
-}
-
 // The regular files below a root, as paths relative to it.
 std::set<std::string> host_files(const std::string& root) {
     std::set<std::string> files;
@@ -318,7 +297,7 @@ testsupport::ChildResult run_flatcmds(const Sandbox& box, std::vector<std::strin
 const std::string& notice() {
     static const std::string line = [] {
         Sandbox box;
-        const Lines out = split_lines(run_flatcmds(box, {"-H"}).out);
+        const Lines out = out_lines(run_flatcmds(box, {"-H"}).out);
         return out.size() > 1 ? out[1] : "<no notice line>";
     }();
     return line;
@@ -378,7 +357,7 @@ TEST_P(Run, WritesItsOutAndEndsWithItsStatus) {
         out = box.read(c.out_file);
         files.insert(c.out_file);
     }
-    Lines got = split_lines(out);
+    Lines got = out_lines(out);
     if (c.tail && got.size() > expected.size()) got.erase(got.begin(), got.end() - expected.size());
     EXPECT_EQ(got, fill_any_rest(expected, got));
     EXPECT_EQ(host_files(root), files) << "files made or lost by the run";

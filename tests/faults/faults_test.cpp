@@ -28,12 +28,18 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/listing.h"
 #include "tests/support/sandbox.h"
 
 namespace fs = std::filesystem;
 using testsupport::ChildResult;
 using testsupport::Sandbox;
-using Lines = std::vector<std::string>;
+using testsupport::Lines;
+using testsupport::cat;
+using testsupport::lines_of_chain;
+using testsupport::local;
+using testsupport::report_of_chain;
+using testsupport::split_lines;
 
 namespace {
 
@@ -46,20 +52,7 @@ const std::string BANNER =
 // Stands in an expected listing for the banner's notice line, read from a run.
 const std::string NOTICE = "<notice line>";
 
-// The host path of a file of $SYSTEM.STARTUP on the local node.
-std::string local(std::string file) {
-    std::transform(file.begin(), file.end(), file.begin(), ::tolower);
-    return "G/system/startup/" + file;
-}
-
 std::string full_name(const std::string& file) { return "\\PROD.$SYSTEM.STARTUP." + file; }
-
-Lines split_lines(const std::string& text) {
-    Lines lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 // Lines of ten bytes, numbered from `first`.
 std::string numbered_lines(int count, int first = 0) {
@@ -226,24 +219,6 @@ Step chain_of(int n) {
         tree.emplace_back("F" + std::to_string(i),
                           "in F" + std::to_string(i) + "\n" + (i < n ? "obey F" + std::to_string(i + 1) + "\n" : ""));
     return files(tree);
-}
-
-Lines lines_of_chain(int n) {
-    Lines lines;
-    for (int i = 1; i <= n; ++i) lines.push_back("in F" + std::to_string(i));
-    return lines;
-}
-
-Lines report_of_chain(int n) {
-    Lines lines;
-    for (int i = 1; i <= n; ++i) lines.push_back(std::string(i - 1, ' ') + "$SYSTEM.STARTUP.F" + std::to_string(i));
-    return lines;
-}
-
-Lines cat(std::initializer_list<Lines> parts) {
-    Lines all;
-    for (const Lines& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
 }
 
 // --- Faults, end to end ---------------------------------------------------------
