@@ -1,3 +1,6 @@
+// The command-file chain reader READOBEYFILE over its stack of open files,
+// and the EDIT line source GETLINEFROM. Uses the scanners, the matcher and the
+// platform's name and EDIT procedures; keeps nothing of its own between calls.
 #include "chain/chain.h"
 
 #include <cstring>
@@ -15,7 +18,7 @@ constexpr char LONG_COMMAND[] = "OBEY ";
 constexpr int16_t LONG_COMMAND_BYTES = 5;
 constexpr int16_t RESOLVE_UPSHIFT = 1;
 
-void CLOSEFILE(int16_t* fnum) {
+void close_file(int16_t* fnum) {
     CLOSEEDIT(*fnum);
     *fnum = -1;
 }
@@ -23,7 +26,7 @@ void CLOSEFILE(int16_t* fnum) {
 // Reads the next line; on anything but a line the file is closed.
 int16_t READ_EDIT_(int16_t* fnum, char* line, int16_t maxlen, int16_t* linelen) {
     const int16_t error = READEDIT(*fnum, nullptr, line, maxlen, linelen);
-    if (error != 0) CLOSEFILE(fnum);
+    if (error != 0) close_file(fnum);
     return error;
 }
 
@@ -34,20 +37,20 @@ void CLOSEALLFILES(FILESTACK* stack) {
     }
 }
 
-void STARTLISTING(FILESTACK* stack) {
+void start_listing(FILESTACK* stack) {
     for (int16_t k = 0; k < stack->CAPACITY; ++k) stack->ENTRIES[k].FNUM = -1;
     stack->LEVEL = 0;
 }
 
 // The blank fill makes two entries for one file equal over all their bytes.
-void NAMEENTRY(STACKENTRY* entry, const char* name, int16_t namelen) {
+void name_entry(STACKENTRY* entry, const char* name, int16_t namelen) {
     std::memset(entry->NAME, ' ', NAME_BYTES);
     FILENAME_RESOLVE_(name, namelen, entry->NAME, NAME_BYTES, &entry->NAMELEN, RESOLVE_UPSHIFT);
 }
 
 // The word that starts at the first byte of `from` that is not a blank, and
 // its length in `len` (0 when only blanks are left before the zero byte).
-char* NEXTWORD(char* from, int16_t* len) {
+char* next_word(char* from, int16_t* len) {
     char* word = EXTSCANWHILE(from, BLANKS, nullptr);
     if (*word == 0) {
         *len = 0;
@@ -59,7 +62,7 @@ char* NEXTWORD(char* from, int16_t* len) {
 
 // The command word together with the byte that ends it matches "O " or
 // "OBEY ", in either case of letters.
-bool ISOBEYWORD(const char* word, int16_t len) {
+bool is_obey_word(const char* word, int16_t len) {
     const int16_t withend = static_cast<int16_t>(len + 1);
     return STRINGMATCH(word, withend, SHORT_COMMAND, SHORT_COMMAND_BYTES, nullptr) == 2 ||
            STRINGMATCH(word, withend, LONG_COMMAND, LONG_COMMAND_BYTES, nullptr) == 2;
@@ -67,16 +70,16 @@ bool ISOBEYWORD(const char* word, int16_t len) {
 
 // For an OBEY command, the byte after its command word; null for any other
 // line. The line ends with its zero byte.
-char* OBEYCOMMAND(char* line) {
+char* obey_command(char* line) {
     int16_t wordlen = 0;
-    char* word = NEXTWORD(line, &wordlen);
-    if (wordlen == 0 || !ISOBEYWORD(word, wordlen)) return nullptr;
+    char* word = next_word(line, &wordlen);
+    if (wordlen == 0 || !is_obey_word(word, wordlen)) return nullptr;
     return word + wordlen;
 }
 
 // Some earlier entry holds the same name as a later one: the index of the
 // earlier one, or -1.
-int16_t OPENEDTWICE(const FILESTACK* stack) {
+int16_t opened_twice(const FILESTACK* stack) {
     for (int16_t i = 0; i < stack->LEVEL; ++i)
         for (int16_t j = static_cast<int16_t>(i + 1); j <= stack->LEVEL; ++j)
             if (std::memcmp(stack->ENTRIES[i].NAME, stack->ENTRIES[j].NAME, NAME_BYTES) == 0)
@@ -85,13 +88,13 @@ int16_t OPENEDTWICE(const FILESTACK* stack) {
 }
 
 // The caller's error-name outputs; `name` is null when they are left out.
-struct ERRNAMEOUT {
+struct ErrNameOut {
     char* name;
     const int16_t* max;
     int16_t* len;
 };
 
-void REPORTNAME(const STACKENTRY& entry, const ERRNAMEOUT& err) {
+void report_name(const STACKENTRY& entry, const ErrNameOut& err) {
     if (!err.name) return;
     const int16_t count = entry.NAMELEN < *err.max ? entry.NAMELEN : *err.max;
     std::memcpy(err.name, entry.NAME, static_cast<size_t>(count));
@@ -99,16 +102,16 @@ void REPORTNAME(const STACKENTRY& entry, const ERRNAMEOUT& err) {
 }
 
 // Names `culprit`, closes every file and returns `result`.
-int16_t FAILNAMING(const STACKENTRY& culprit, FILESTACK* stack, const ERRNAMEOUT& err,
+int16_t fail_naming(const STACKENTRY& culprit, FILESTACK* stack, const ErrNameOut& err,
                    int16_t result) {
-    REPORTNAME(culprit, err);
+    report_name(culprit, err);
     CLOSEALLFILES(stack);
     return result;
 }
 
 // Pushes the file named after the command word that ends at `afterword`:
 // 0 when it is to be read next, else the result that ends the listing.
-int16_t PUSH(FILESTACK* stack, char* afterword, const ERRNAMEOUT& err) {
+int16_t push(FILESTACK* stack, char* afterword, const ErrNameOut& err) {
     if (stack->LEVEL + 1 >= stack->CAPACITY) {
         CLOSEALLFILES(stack);
         return CHAIN_TOO_DEEP;
@@ -116,10 +119,10 @@ int16_t PUSH(FILESTACK* stack, char* afterword, const ERRNAMEOUT& err) {
     STACKENTRY& pushed = stack->ENTRIES[++stack->LEVEL];
     pushed.FNUM = -1;
     int16_t namelen = 0;
-    const char* name = NEXTWORD(afterword, &namelen);
-    NAMEENTRY(&pushed, name, namelen);
-    const int16_t earlier = OPENEDTWICE(stack);
-    if (earlier != -1) return FAILNAMING(stack->ENTRIES[earlier], stack, err, CHAIN_LOOP);
+    const char* name = next_word(afterword, &namelen);
+    name_entry(&pushed, name, namelen);
+    const int16_t earlier = opened_twice(stack);
+    if (earlier != -1) return fail_naming(stack->ENTRIES[earlier], stack, err, CHAIN_LOOP);
     return 0;
 }
 
@@ -130,7 +133,7 @@ int16_t GETLINEFROM(const char* name, int16_t namelen, int16_t* fnum, char* line
     if (*fnum == -1) {
         const int16_t error = OPENEDIT_(name, namelen, fnum, nullptr);
         if (error != 0) {
-            CLOSEFILE(fnum);
+            close_file(fnum);
             return error;
         }
     }
@@ -140,25 +143,25 @@ int16_t GETLINEFROM(const char* name, int16_t namelen, int16_t* fnum, char* line
 int16_t READOBEYFILE(const char* name, int16_t namelen, char* line, int16_t linemax,
                      int16_t* linelen, FILESTACK* stack, char* errname, int16_t* errmax,
                      int16_t* errlen) {
-    const ERRNAMEOUT err{errname, errmax, errlen};
-    if (stack->LEVEL == -1) STARTLISTING(stack);
+    const ErrNameOut err{errname, errmax, errlen};
+    if (stack->LEVEL == -1) start_listing(stack);
     if (stack->ENTRIES[stack->LEVEL].FNUM == -1)
-        NAMEENTRY(&stack->ENTRIES[stack->LEVEL], name, namelen);
+        name_entry(&stack->ENTRIES[stack->LEVEL], name, namelen);
     for (;;) {
         STACKENTRY& entry = stack->ENTRIES[stack->LEVEL];
         const int16_t error = GETLINEFROM(entry.NAME, entry.NAMELEN, &entry.FNUM, line,
                                           static_cast<int16_t>(linemax - 1), linelen);
         if (error == 0) {
             line[*linelen] = 0;
-            char* afterword = OBEYCOMMAND(line);
+            char* afterword = obey_command(line);
             if (!afterword) return 0;
-            const int16_t stop = PUSH(stack, afterword, err);
+            const int16_t stop = push(stack, afterword, err);
             if (stop != 0) return stop;
         } else if (error == fserr::END_OF_FILE) {
             entry.FNUM = -1;
             if (--stack->LEVEL == -1) return CHAIN_END;
         } else {
-            return FAILNAMING(entry, stack, err, error);
+            return fail_naming(entry, stack, err, error);
         }
     }
 }

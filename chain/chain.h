@@ -1,9 +1,14 @@
-// The command-file chain reader and the EDIT line source under it.
+// The command-file chain reader and the EDIT line source under it. Built on
+// the text primitives and the platform's EDIT files.
 #pragma once
 
 #include <cstdint>
 
 #include "chain/filestack.h"
+
+// The line buffer that the main procedure hands the chain reader: a line of
+// at most 123 bytes and the zero byte behind it.
+constexpr int16_t LINE_BYTES = 124;
 
 // Results of READOBEYFILE besides 0 (a line) and file-system error numbers.
 constexpr int16_t CHAIN_END = 1;          // the outermost file has ended

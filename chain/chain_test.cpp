@@ -19,7 +19,6 @@ namespace {
 const std::string SUBVOLUME = "G/system/startup/";
 const std::string FULL = "\\PROD.$SYSTEM.STARTUP.";
 
-constexpr int16_t LINE_BYTES = 124;
 constexpr int16_t ERRNAME_BYTES = 36;
 constexpr char UNTOUCHED = '#';
 

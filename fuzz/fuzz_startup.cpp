@@ -19,6 +19,8 @@
 
 namespace {
 
+// The layout, kept here apart from guardian.h's on purpose: the target checks
+// the message that the stand-in builds against the layout as documented.
 constexpr size_t TEXT_AT = 66;
 constexpr size_t OUT_AT = 42;
 constexpr size_t TEXT_MAX = 529;

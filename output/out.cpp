@@ -1,3 +1,5 @@
+// The output channel: OUT's globals, its opening and the writing of one line
+// (TWRITE), with the line-building helpers. Uses the platform's file procedures.
 #include "output/out.h"
 
 #include <cstring>
@@ -11,7 +13,7 @@ int16_t OUTFNUM = -1;
 namespace {
 
 // Opens for reading and writing; the platform creates a missing file.
-int16_t open_edit_for_writing(const char* name, int16_t length, int16_t* filenum) {
+int16_t open_edit_read_write(const char* name, int16_t length, int16_t* filenum) {
     const int16_t read_write = 0;
     return OPENEDIT_(name, length, filenum, &read_write);
 }
@@ -28,10 +30,10 @@ int16_t OPENOUTFILE(const char* name, int16_t length, int16_t* filenum) {
     const int16_t error = FILE_GETINFOBYNAME_(name, length, typeinfo);
     if (error == 0) {
         if (typeinfo[TYPEINFO_FILE_CODE] == FILECODE_EDIT)
-            return open_edit_for_writing(name, length, filenum);
+            return open_edit_read_write(name, length, filenum);
         return FILE_OPEN_(name, length, filenum);
     }
-    if (error == fserr::NO_SUCH_FILE) return open_edit_for_writing(name, length, filenum);
+    if (error == fserr::NO_SUCH_FILE) return open_edit_read_write(name, length, filenum);
     return error;
 }
 
@@ -52,18 +54,18 @@ int16_t TWRITE(int16_t filenum, const char* buffer, int16_t length) {
     return lasterror;
 }
 
-char* MOVEBYTES(char* dest, const char* bytes, int16_t count) {
+char* move_bytes(char* dest, const char* bytes, int16_t count) {
     std::memcpy(dest, bytes, static_cast<size_t>(count));
     return dest + count;
 }
 
-char* MOVETEXT(char* dest, std::string_view text) {
-    return MOVEBYTES(dest, text.data(), static_cast<int16_t>(text.size()));
+char* move_text(char* dest, std::string_view text) {
+    return move_bytes(dest, text.data(), static_cast<int16_t>(text.size()));
 }
 
-void WRITEBUILTLINE() { TWRITE(OUTFNUM, OUTBUF, static_cast<int16_t>(OUTPTR - OUTBUF)); }
+void write_built_line() { TWRITE(OUTFNUM, OUTBUF, static_cast<int16_t>(OUTPTR - OUTBUF)); }
 
-void WRITETEXTLINE(std::string_view text) {
-    OUTPTR = MOVETEXT(OUTBUF, text);
-    WRITEBUILTLINE();
+void write_text_line(std::string_view text) {
+    OUTPTR = move_text(OUTBUF, text);
+    write_built_line();
 }

@@ -21,12 +21,12 @@ int16_t TWRITE(int16_t filenum, const char* buffer, int16_t length);
 
 // Line building: moves bytes to `dest` and gives the address after the last
 // byte moved.
-char* MOVEBYTES(char* dest, const char* bytes, int16_t count);
-char* MOVETEXT(char* dest, std::string_view text);
+char* move_bytes(char* dest, const char* bytes, int16_t count);
+char* move_text(char* dest, std::string_view text);
 // Writes the line built from OUTBUF up to OUTPTR.
-void WRITEBUILTLINE();
+void write_built_line();
 // Builds a line of one fixed text and writes it.
-void WRITETEXTLINE(std::string_view text);
+void write_text_line(std::string_view text);
 
 // The display form of a name: without the local node's prefix.
 void STRIPMYNODENAME_(const char* name, int16_t namelen, char* out, int16_t outmax,

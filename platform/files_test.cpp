@@ -25,8 +25,6 @@ namespace fs = std::filesystem;
 using testsupport::run_in_child;
 
 constexpr const char* STARTUP = "G/system/startup/";
-constexpr int16_t DEVICE_PROCESS = 0;
-constexpr int16_t DEVICE_PRINTER = 5;
 
 int16_t len(const std::string& s) { return static_cast<int16_t>(s.size()); }
 

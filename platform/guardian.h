@@ -31,23 +31,30 @@ constexpr int16_t DEVICE_ERROR = 190;  // host I/O error and every other failure
 constexpr int TYPEINFO_WORDS = 5;
 constexpr int16_t TYPEINFO_DEVICE_TYPE = 0; // word index
 constexpr int16_t TYPEINFO_FILE_CODE = 4;   // word index
-constexpr int16_t DEVICE_TERMINAL = 6;
+// Device types (word 0) and file codes (word 4).
+constexpr int16_t DEVICE_PROCESS = 0;  // a stream: a pipe, FIFO or device
 constexpr int16_t DEVICE_DISK = 3;
-constexpr int16_t FILECODE_EDIT = 101;
-
-// The startup message as the command interpreter sends it.
-constexpr int16_t STARTUP_MSG_BYTES = 596;
+constexpr int16_t DEVICE_PRINTER = 5;  // a spooler job
+constexpr int16_t DEVICE_TERMINAL = 6;
+constexpr int16_t FILECODE_EDIT = 101; // every other file has code 0
 
 // --- Start-up -------------------------------------------------------------
 
+// The startup message as the command interpreter sends it: the message code,
+// the default volume and subvolume, the IN file name, then these fields.
+constexpr int16_t STARTUP_MSG_BYTES = 596;
+constexpr int16_t STARTUP_OUT_AT = 42;   // the OUT name in internal form, 12 words
+constexpr int16_t STARTUP_TEXT_AT = 66;  // the parameter text and its zero byte
+constexpr int16_t STARTUP_TEXT_BYTES = STARTUP_MSG_BYTES - STARTUP_TEXT_AT;
+
 // A startup-message procedure, called by INITIALIZER with (rucb, passthru,
 // message, message length in bytes, match); the message is a buffer of words.
-using STARTUP_PROC = void (*)(int16_t* rucb, int16_t* passthru, const int16_t* message,
-                              int16_t length, int16_t match);
+using StartupProc = void (*)(int16_t* rucb, int16_t* passthru, const int16_t* message,
+                             int16_t length, int16_t match);
 
 // Hands the startup message to `startup` before it returns. The first two
 // parameters are left out by every caller here.
-int16_t INITIALIZER(int16_t* rucb, int16_t* passthru, STARTUP_PROC startup);
+int16_t INITIALIZER(int16_t* rucb, int16_t* passthru, StartupProc startup);
 
 // --- Names ----------------------------------------------------------------
 
@@ -66,6 +73,9 @@ int16_t FILENAME_RESOLVE_(const char* partialname, int16_t partlen, char* fullna
 // 0 when the two names are the same (letters of either case), 1 when not.
 int16_t FILENAME_COMPARE_(const char* name1, int16_t len1, const char* name2, int16_t len2);
 
+// The room that callers give a node name: a backslash and up to 7 letters
+// and digits, with bytes to spare.
+constexpr int16_t NODENAME_MAX = 10;
 // The name of the node with the given number, or of the local node when the
 // number is left out: a backslash, then the upper-case letters.
 int16_t NODENUMBER_TO_NODENAME_(const int32_t* nodenumber, char* nodename, int16_t maxlen,

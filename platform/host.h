@@ -18,12 +18,15 @@ struct Settings {
     uint16_t osversion;    // as TOSVERSION reports it
 };
 
-// (Re)reads the four GUARDIAN_ settings from the environment. False, with one
-// line that names the variable, when one is set but not well formed; that one
-// then takes its default.
-bool configure(std::string* error);
-// The settings of the last configure; configures from the environment on
-// first use.
+// The start of a run, the one step before any other use of the stand-in:
+// forgets whatever an earlier run in this process left (open files, a BREAK,
+// a lost write) and reads the four GUARDIAN_ settings from the environment.
+// False, with one line that names the variable, when one is set but not well
+// formed; that one then takes its default.
+bool begin_run(std::string* error);
+// begin_run's reading of the settings.
+bool read_settings(std::string* error);
+// The settings that begin_run read; using them before is a programming error.
 const Settings& settings();
 
 // The longest parts of a name, in letters and digits.
@@ -35,8 +38,9 @@ constexpr size_t QUALIFIER_CHARS = 7;
 
 // 1 to `max` ASCII letters and digits, a letter first: one part of a name.
 bool legal_part(std::string_view part, size_t max);
-// The text with its ASCII letters upshifted.
+// The text, or one byte, with its ASCII letters upshifted.
 std::string upshifted(std::string_view text);
+inline char upshifted(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // A legal external name, split into its parts, without the backslash, the $
 // or the #. Parts that the name leaves out are empty.

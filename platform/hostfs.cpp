@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -120,6 +121,22 @@ std::string lower_case_path(const host::Name& name) {
 }
 
 } // namespace
+
+int16_t check_regular(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return error_of(errno);
+    return S_ISREG(st.st_mode) ? 0 : fserr::NOT_EDIT_FILE;
+}
+
+int16_t open_regular(const std::string& path, int flags, int& fd, struct stat& st) {
+    fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return error_of(errno);
+    int16_t error = 0;
+    if (fstat(fd, &st) != 0) error = error_of(errno);
+    else if (!S_ISREG(st.st_mode)) error = fserr::NOT_EDIT_FILE;
+    if (error != 0) close(fd);
+    return error;
+}
 
 int16_t find_file(const host::Name& name, std::string& path) {
     // One lookup for the usual name instead of two for each of its parts.

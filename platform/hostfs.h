@@ -2,6 +2,8 @@
 // what host failures mean as file-system errors. Used by the file procedures.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 
@@ -11,6 +13,14 @@ namespace hostfs {
 
 // The file-system error of a host errno value: the one table of them.
 int16_t error_of(int host_errno);
+
+// 0 for a regular file; a directory, FIFO or device is never opened as an
+// EDIT file, so that nothing waits on it.
+int16_t check_regular(const std::string& path);
+// Opens a regular file without ever waiting (O_NONBLOCK does nothing to a
+// regular file), and checks the type again on the open file: 0 with its
+// descriptor and status, or the error.
+int16_t open_regular(const std::string& path, int flags, int& fd, struct stat& st);
 
 // The host path of an existing disk file of a completed name: 0, or 11 (no
 // such file), 14 (no such volume), 18 (no such node) or another error.

@@ -76,7 +76,7 @@ constexpr size_t FILE_AT = 16;
 constexpr size_t NETWORK_VOLUME_AT = 2;
 
 // Blank-fills a field and puts `text` at its start.
-void put_field(char* field, size_t width, std::string_view text) {
+void put_blank_filled(char* field, size_t width, std::string_view text) {
     std::memset(field, ' ', width);
     std::memcpy(field, text.data(), std::min(width, text.size()));
 }
@@ -167,16 +167,16 @@ bool internal_form(const Name& name, char* out) {
     const int32_t number = name.process ? 0 : node_number(name.node);
     if (number < 0 || number > UINT8_MAX) return false;
     if (number == 0) {
-        put_field(out, FIELD_BYTES, "$" + name.volume);
+        put_blank_filled(out, FIELD_BYTES, "$" + name.volume);
         const bool qualifier = name.process && !name.subvolume.empty();
-        put_field(out + SUBVOLUME_AT, FIELD_BYTES, qualifier ? "#" + name.subvolume : name.subvolume);
+        put_blank_filled(out + SUBVOLUME_AT, FIELD_BYTES, qualifier ? "#" + name.subvolume : name.subvolume);
     } else {
         out[0] = '\\';
         out[1] = static_cast<char>(number);
-        put_field(out + NETWORK_VOLUME_AT, FIELD_BYTES - NETWORK_VOLUME_AT, name.volume);
-        put_field(out + SUBVOLUME_AT, FIELD_BYTES, name.subvolume);
+        put_blank_filled(out + NETWORK_VOLUME_AT, FIELD_BYTES - NETWORK_VOLUME_AT, name.volume);
+        put_blank_filled(out + SUBVOLUME_AT, FIELD_BYTES, name.subvolume);
     }
-    put_field(out + FILE_AT, FIELD_BYTES, name.file);
+    put_blank_filled(out + FILE_AT, FIELD_BYTES, name.file);
     return true;
 }
 
@@ -217,6 +217,16 @@ int16_t FILENAME_RESOLVE_(const char* partialname, int16_t partlen, char* fullna
     const size_t given = partialname == nullptr ? 0 : host::room(partlen);
     host::put_name({partialname, given}, fullname, maxlen, fulllength);
     return error;
+}
+
+int16_t FILENAME_COMPARE_(const char* name1, int16_t len1, const char* name2, int16_t len2) {
+    if (len1 != len2 || len1 < 0) return 1;
+    // Names that are equal as they stand, as the file chain's node prefixes
+    // mostly are, need no upshift; nor do bytes that are.
+    if (std::memcmp(name1, name2, static_cast<size_t>(len1)) == 0) return 0;
+    for (int16_t i = 0; i < len1; ++i)
+        if (name1[i] != name2[i] && host::upshifted(name1[i]) != host::upshifted(name2[i])) return 1;
+    return 0;
 }
 
 int16_t NODENUMBER_TO_NODENAME_(const int32_t* nodenumber, char* nodename, int16_t maxlen,

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
 #include <vector>
 
@@ -28,7 +29,7 @@ constexpr const char* DEFAULT_VOLUME = "SYSTEM";
 constexpr const char* DEFAULT_SUBVOLUME = "SYSTEM";
 
 // Keeps the first fault only: configure reports one line.
-bool refuse(std::string& problem, const char* fault) {
+bool keep_first_fault(std::string& problem, const char* fault) {
     if (problem.empty()) problem = fault;
     return false;
 }
@@ -66,7 +67,7 @@ bool root_setting(const std::string& cwd, std::string& root, std::string& proble
         return true;
     }
     root = default_root(cwd);
-    return value == nullptr || refuse(problem, "GUARDIAN_ROOT is not a directory");
+    return value == nullptr || keep_first_fault(problem, "GUARDIAN_ROOT is not a directory");
 }
 
 bool node_setting(std::string& node, std::string& problem) {
@@ -79,7 +80,7 @@ bool node_setting(std::string& node, std::string& problem) {
     const bool named = gethostname(host_name, HOST_NAME_MAX) == 0 && legal_part(host_name, NODE_CHARS);
     node = named ? upshifted(host_name) : DEFAULT_NODE;
     return value == nullptr ||
-           refuse(problem, "GUARDIAN_NODE is not \\ and 1 to 7 letters and digits, a letter first");
+           keep_first_fault(problem, "GUARDIAN_NODE is not \\ and 1 to 7 letters and digits, a letter first");
 }
 
 // $VOL.SUBVOL, in either case.
@@ -114,7 +115,7 @@ bool defaults_setting(const std::string& cwd, Settings& s, std::string& problem)
         s.subvolume = DEFAULT_SUBVOLUME;
     }
     return value == nullptr ||
-           refuse(problem, "GUARDIAN_DEFAULTS is not $VOL.SUBVOL (1 to 6 and 1 to 8 letters and "
+           keep_first_fault(problem, "GUARDIAN_DEFAULTS is not $VOL.SUBVOL (1 to 6 and 1 to 8 letters and "
                            "digits, each a letter first)");
 }
 
@@ -133,7 +134,7 @@ bool release_setting(uint16_t& osversion, std::string& problem) {
     }
     osversion = release_code(DEFAULT_RELEASE_LETTER, DEFAULT_RELEASE_NUMBER);
     return raw == nullptr ||
-           refuse(problem, "GUARDIAN_OSVERSION is not a capital letter and a number from 0 to 99");
+           keep_first_fault(problem, "GUARDIAN_OSVERSION is not a capital letter and a number from 0 to 99");
 }
 
 // The nodes other than the local one that have a directory under <root>/E/,
@@ -157,7 +158,7 @@ std::vector<std::string> other_nodes() {
 
 } // namespace
 
-bool configure(std::string* error) {
+bool read_settings(std::string* error) {
     const std::string cwd = working_directory();
     std::string problem;
     Settings s;
@@ -172,7 +173,7 @@ bool configure(std::string* error) {
 }
 
 const Settings& settings() {
-    if (!loaded) configure(nullptr);
+    assert(loaded && "host::begin_run comes first");
     return current;
 }
 

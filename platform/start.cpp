@@ -13,32 +13,28 @@
 
 namespace {
 
-// The startup message: the message code, the default volume and subvolume,
-// the IN and OUT names in internal form, and the parameter text with its
-// zero byte.
+// The leading fields of the startup message, which the program does not read.
 constexpr size_t DEFAULTS_AT = 2;
 constexpr size_t DEFAULT_FIELD_BYTES = 8;
 constexpr size_t IN_AT = 18;
-constexpr size_t OUT_AT = 42;
-constexpr size_t TEXT_AT = 66;
-constexpr size_t TEXT_MAX = STARTUP_MSG_BYTES - TEXT_AT - 1;
+constexpr size_t TEXT_MAX = STARTUP_TEXT_BYTES - 1;
 
 int16_t kept_message[STARTUP_MSG_BYTES / 2];
 int16_t kept_length = 0;
 
-bool refuse(std::string* error, const char* fault) {
+bool refuse_with(std::string* error, const char* fault) {
     if (error != nullptr) *error = fault;
     return false;
 }
 
 // A refusal that shows what the user wrote: on one line, and short.
-bool refuse(std::string* error, const char* fault, std::string_view given) {
+bool refuse_with(std::string* error, const char* fault, std::string_view given) {
     constexpr size_t SHOWN_MAX = 40;
     std::string shown;
     for (const char c : given.substr(0, SHOWN_MAX))
         shown += static_cast<unsigned char>(c) < ' ' || c == '\x7f' ? '?' : c;
     if (given.size() > SHOWN_MAX) shown += "...";
-    return refuse(error, (std::string(fault) + ": " + shown).c_str());
+    return refuse_with(error, (std::string(fault) + ": " + shown).c_str());
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -56,7 +52,7 @@ std::string joined(int argc, const char* const* argv) {
     return text;
 }
 
-void put_field(char* field, std::string_view text) {
+void put_default(char* field, std::string_view text) {
     std::memset(field, ' ', DEFAULT_FIELD_BYTES);
     std::memcpy(field, text.data(), text.size());
 }
@@ -72,22 +68,22 @@ bool put_out_name(std::string_view text, char* field, std::string* error) {
     host::Name name;
     if (text.size() > static_cast<size_t>(INT16_MAX) ||
         host::parse_name(text.data(), static_cast<int16_t>(text.size()), name) != 0)
-        return refuse(error, "illegal OUT file name", text);
+        return refuse_with(error, "illegal OUT file name", text);
     host::complete_name(name);
-    if (!host::internal_form(name, field)) return refuse(error, "OUT file on a node that has no directory", text);
+    if (!host::internal_form(name, field)) return refuse_with(error, "OUT file on a node that has no directory", text);
     return true;
 }
 
 // The run-option list between the slashes: OUT and a file name.
 bool read_run_options(std::string_view list, char* out_field, std::string* error) {
     list = trimmed(list);
-    if (list.empty()) return refuse(error, "empty run-option list");
+    if (list.empty()) return refuse_with(error, "empty run-option list");
     const size_t blank = list.find(' ');
     const std::string_view option = list.substr(0, blank);
     if (option.size() != 3 || FILENAME_COMPARE_(option.data(), 3, "OUT", 3) != 0)
-        return refuse(error, "unknown run option", option);
+        return refuse_with(error, "unknown run option", option);
     const std::string_view file = blank == std::string_view::npos ? "" : trimmed(list.substr(blank));
-    if (file.empty()) return refuse(error, "run option OUT without a file name");
+    if (file.empty()) return refuse_with(error, "run option OUT without a file name");
     return put_out_name(file, out_field, error);
 }
 
@@ -104,39 +100,39 @@ bool build_startup_message(int argc, const char* const* argv, int16_t* message,
     std::memset(bytes, 0, STARTUP_MSG_BYTES);
     message[0] = -1;
     const host::Settings& s = host::settings();
-    put_field(bytes + DEFAULTS_AT, "$" + s.volume);
-    put_field(bytes + DEFAULTS_AT + DEFAULT_FIELD_BYTES, s.subvolume);
+    put_default(bytes + DEFAULTS_AT, "$" + s.volume);
+    put_default(bytes + DEFAULTS_AT + DEFAULT_FIELD_BYTES, s.subvolume);
     put_home_terminal(bytes + IN_AT);
-    put_home_terminal(bytes + OUT_AT);
+    put_home_terminal(bytes + STARTUP_OUT_AT);
 
     const std::string line = joined(argc, argv);
     std::string_view text = line;
     if (!text.empty() && text[0] == '/') {
         const size_t close = text.find('/', 1);
-        if (close == std::string_view::npos) return refuse(error, "run-option list without its closing /");
-        if (!read_run_options(text.substr(1, close - 1), bytes + OUT_AT, error)) return false;
+        if (close == std::string_view::npos) return refuse_with(error, "run-option list without its closing /");
+        if (!read_run_options(text.substr(1, close - 1), bytes + STARTUP_OUT_AT, error)) return false;
         text = text.substr(close + 1);
     }
     text = trimmed(text);
-    if (text.size() > TEXT_MAX) return refuse(error, "parameter text longer than 529 bytes");
-    std::memcpy(bytes + TEXT_AT, text.data(), text.size());
-    *length = static_cast<int16_t>(TEXT_AT + text.size() + 1);
+    if (text.size() > TEXT_MAX) return refuse_with(error, "parameter text longer than 529 bytes");
+    std::memcpy(bytes + STARTUP_TEXT_AT, text.data(), text.size());
+    *length = static_cast<int16_t>(STARTUP_TEXT_AT + text.size() + 1);
     return true;
 }
 
-void host_start(int argc, char** argv, MAIN_PROC main_proc) {
+void host_start(int argc, char** argv, MainProc main_proc) {
     // A closed pipe on standard output must end the process as it ends cat,
     // whatever the parent left the signal at.
     std::signal(SIGPIPE, SIG_DFL);
     std::string error;
-    if (!host::configure(&error)) refuse_start(error);
+    if (!host::begin_run(&error)) refuse_start(error);
     if (!build_startup_message(argc > 0 ? argc - 1 : 0, argv + 1, kept_message, &kept_length, &error))
         refuse_start(error);
     main_proc();
     PROCESS_STOP_(nullptr, nullptr, 0);
 }
 
-int16_t INITIALIZER(int16_t*, int16_t*, STARTUP_PROC startup) {
+int16_t INITIALIZER(int16_t*, int16_t*, StartupProc startup) {
     startup(nullptr, nullptr, kept_message, kept_length, 0);
     return 0;
 }

@@ -1,19 +1,19 @@
-// The stand-in's command interpreter: it builds the startup message from the
-// host command line and starts the program's main procedure.
+// The stand-in's command interpreter: it begins the run, builds the startup
+// message from the host command line and starts the program's main procedure.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-using MAIN_PROC = void (*)();
+using MainProc = void (*)();
 
 // Reads the settings and the command line, refuses what no command interpreter
 // would start (one line on standard error, exit status 2), and enters
 // `main_proc`, which ends the process itself.
-[[noreturn]] void host_start(int argc, char** argv, MAIN_PROC main_proc);
+[[noreturn]] void host_start(int argc, char** argv, MainProc main_proc);
 
 // The message that host_start hands to INITIALIZER, built from the arguments
-// that follow the program name. Needs the settings loaded (host::configure).
+// that follow the program name. Needs the run begun (host::begin_run).
 // False, with a line naming the fault, for a command line that is refused.
 bool build_startup_message(int argc, const char* const* argv, int16_t* message,
                            int16_t* length, std::string* error);

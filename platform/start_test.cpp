@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr size_t TEXT_AT = 66;
-constexpr size_t OUT_AT = 42;
+constexpr size_t TEXT_AT = STARTUP_TEXT_AT;
+constexpr size_t OUT_AT = STARTUP_OUT_AT;
 
 std::string real_path(const std::string& path) {
     char buffer[PATH_MAX];
@@ -32,7 +32,7 @@ protected:
     bool configure_with(const char* variable, const char* value, std::string* error) {
         for (const auto& [k, v] : sandbox.env()) setenv(k.c_str(), v.c_str(), 1);
         setenv(variable, value, 1);
-        return host::configure(error);
+        return host::begin_run(error);
     }
     testsupport::Sandbox sandbox;
 };
@@ -98,7 +98,7 @@ TEST_F(SettingsTest, WellFormedSettingsAreTakenInEitherCase) {
     }
 }
 
-// Runs configure in a child in `cwd` with `unset` removed from the pinned
+// Begins a run in a child in `cwd` with `unset` removed from the pinned
 // settings; the child prints root|volume|subvolume|node|release.
 std::string defaults_in(const testsupport::Sandbox& sandbox, const std::string& cwd,
                         const std::vector<const char*>& unset,
@@ -109,7 +109,7 @@ std::string defaults_in(const testsupport::Sandbox& sandbox, const std::string& 
         for (const char* variable : unset) unsetenv(variable);
         if (chdir(cwd.c_str()) != 0) _exit(3);
         std::string error;
-        if (!host::configure(&error)) _exit(4);
+        if (!host::begin_run(&error)) _exit(4);
         const host::Settings& s = host::settings();
         std::printf("%s|%s|%s|%s|%04x", s.root.c_str(), s.volume.c_str(), s.subvolume.c_str(),
                     s.node.c_str(), s.osversion);
@@ -304,7 +304,7 @@ void main_printing_startup() {
 
 void main_never_entered() { std::printf("entered"); }
 
-testsupport::ChildResult start_in_child(const std::vector<std::string>& args, MAIN_PROC main_proc,
+testsupport::ChildResult start_in_child(const std::vector<std::string>& args, MainProc main_proc,
                                         const char* node = "\\PROD") {
     return testsupport::run_in_child([&] {
         setenv("GUARDIAN_NODE", node, 1);

@@ -1,4 +1,5 @@
-// Text, numbers and system information.
+// Text, numbers and system information: STRING_UPSHIFT_, DNUMOUT and
+// TOSVERSION.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -6,15 +7,9 @@
 #include "platform/guardian.h"
 #include "platform/host.h"
 
-namespace {
-
-char upshift(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-} // namespace
-
 std::string host::upshifted(std::string_view text) {
     std::string result(text);
-    for (char& c : result) c = upshift(c);
+    for (char& c : result) c = upshifted(c);
     return result;
 }
 
@@ -22,19 +17,9 @@ std::string host::upshifted(std::string_view text) {
 int16_t STRING_UPSHIFT_(const char* in, int16_t inlen, char* out, int16_t outmax,
                         int16_t* outlen) {
     const int16_t n = std::max<int16_t>(0, std::min(inlen, outmax));
-    for (int16_t i = 0; i < n; ++i) out[i] = upshift(in[i]);
+    for (int16_t i = 0; i < n; ++i) out[i] = host::upshifted(in[i]);
     *outlen = n;
     return n == inlen ? 0 : fserr::ILLEGAL_COUNT;
-}
-
-int16_t FILENAME_COMPARE_(const char* name1, int16_t len1, const char* name2, int16_t len2) {
-    if (len1 != len2 || len1 < 0) return 1;
-    // Names that are equal as they stand, as the file chain's node prefixes
-    // mostly are, need no upshift; nor do bytes that are.
-    if (std::memcmp(name1, name2, static_cast<size_t>(len1)) == 0) return 0;
-    for (int16_t i = 0; i < len1; ++i)
-        if (name1[i] != name2[i] && upshift(name1[i]) != upshift(name2[i])) return 1;
-    return 0;
 }
 
 // Bases 2 to 10; another base writes nothing. A negative value takes a '-'

@@ -17,10 +17,6 @@ TOKENAREA_T TOKENAREA;
 
 namespace {
 
-constexpr int OUTNAME_AT = 42;
-constexpr int PARAMS_AT = 66;
-constexpr int16_t PARAMS_BYTES = STARTUP_MSG_BYTES - PARAMS_AT;
-constexpr int16_t LINE_BYTES = 124;
 constexpr int16_t OUTNAME_ROOM = 36;
 
 struct RunState {
@@ -50,20 +46,20 @@ bool token_is(const TOKEN& token, std::string_view word) {
 // Opens the OUT file that the startup message names, or stops abnormally.
 void open_out() {
     int16_t namelen = 0;
-    OLDFILENAME_TO_FILENAME_(reinterpret_cast<const int16_t*>(STARTUPMSG + OUTNAME_AT), OUTBUF,
+    OLDFILENAME_TO_FILENAME_(reinterpret_cast<const int16_t*>(STARTUPMSG + STARTUP_OUT_AT), OUTBUF,
                              OUTNAME_ROOM, &namelen);
     if (OPENOUTFILE(OUTBUF, namelen, &OUTFNUM) == 0) return;
     constexpr std::string_view text = "Can't open OUT file"sv;
-    OUTPTR = MOVETEXT(OUTBUF, text);
+    OUTPTR = move_text(OUTBUF, text);
     const int16_t abnormal = 1;
     PROCESS_STOP_(&abnormal, OUTBUF, static_cast<int16_t>(text.size()));
 }
 
 // The parameter text, upshifted in place and split into TOKENAREA.
 void split_parameters() {
-    char* text = STARTUPMSG + PARAMS_AT;
-    const char* end = static_cast<const char*>(std::memchr(text, 0, PARAMS_BYTES));
-    int16_t length = static_cast<int16_t>(end ? end - text : PARAMS_BYTES);
+    char* text = STARTUPMSG + STARTUP_TEXT_AT;
+    const char* end = static_cast<const char*>(std::memchr(text, 0, STARTUP_TEXT_BYTES));
+    int16_t length = static_cast<int16_t>(end ? end - text : STARTUP_TEXT_BYTES);
     STRING_UPSHIFT_(text, length, text, length, &length);
     const char special[1] = {};
     const char separators[] = {','};
@@ -76,7 +72,7 @@ int16_t check_keyword() {
     if (token_is(tokens[0], "-H"sv) || token_is(tokens[0], "-HELP"sv)) help_and_end();
     if (tokens[1].LEN == 0 && tokens[2].LEN == 0) return 0;
     if (token_is(tokens[1], "FILECHAIN"sv) && tokens[2].LEN == 0) return -1;
-    WRITETEXTLINE("Unknown key word used"sv);
+    write_text_line("Unknown key word used"sv);
     help_and_end();
 }
 
@@ -99,39 +95,39 @@ void write_listed_line(const RunState& run) {
         OUTPTR[-1] = ':';
         *OUTPTR++ = ' ';
     }
-    OUTPTR = MOVEBYTES(OUTPTR, run.line, run.linelen);
-    WRITEBUILTLINE();
+    OUTPTR = move_bytes(OUTPTR, run.line, run.linelen);
+    write_built_line();
 }
 
 [[noreturn]] void report_loop(const RunState& run) {
-    WRITETEXTLINE("*** Error ***"sv);
-    OUTPTR = MOVETEXT(OUTBUF, "File "sv);
+    write_text_line("*** Error ***"sv);
+    OUTPTR = move_text(OUTBUF, "File "sv);
     add_display_name(run.errname, run.errlen);
-    OUTPTR = MOVETEXT(OUTPTR, " calles itself!"sv);
-    WRITEBUILTLINE();
+    OUTPTR = move_text(OUTPTR, " calles itself!"sv);
+    write_built_line();
     PRINTFILECHAIN(&run.stack);
-    WRITETEXTLINE("Read aborted"sv);
+    write_text_line("Read aborted"sv);
     end_run();
 }
 
 [[noreturn]] void report_too_deep(const RunState& run) {
-    OUTPTR = MOVETEXT(OUTBUF, "More than "sv);
+    OUTPTR = move_text(OUTBUF, "More than "sv);
     add_number(MAX_CHAINED_FILES);
-    OUTPTR = MOVETEXT(OUTPTR, " files chained"sv);
-    WRITEBUILTLINE();
+    OUTPTR = move_text(OUTPTR, " files chained"sv);
+    write_built_line();
     PRINTFILECHAIN(&run.stack);
-    WRITETEXTLINE("Read aborted"sv);
+    write_text_line("Read aborted"sv);
     end_run();
 }
 
 [[noreturn]] void report_file_error(const RunState& run, int16_t error) {
-    OUTPTR = MOVETEXT(OUTBUF, "Error "sv);
+    OUTPTR = move_text(OUTBUF, "Error "sv);
     add_number(error);
-    OUTPTR = MOVETEXT(OUTPTR, " while accessing OBEY file: "sv);
-    OUTPTR = MOVEBYTES(OUTPTR, run.errname, run.errlen);
-    WRITEBUILTLINE();
+    OUTPTR = move_text(OUTPTR, " while accessing OBEY file: "sv);
+    OUTPTR = move_bytes(OUTPTR, run.errname, run.errlen);
+    write_built_line();
     if (run.stack.LEVEL > 0) PRINTFILECHAIN(&run.stack);
-    WRITETEXTLINE("Read aborted"sv);
+    write_text_line("Read aborted"sv);
     end_run();
 }
 
@@ -149,7 +145,7 @@ void write_listed_line(const RunState& run) {
         }
         if (result == CHAIN_LOOP) report_loop(run);
         if (result == CHAIN_END) {
-            WRITETEXTLINE("Read successful"sv);
+            write_text_line("Read successful"sv);
             end_run();
         }
         if (result == CHAIN_TOO_DEEP) report_too_deep(run);
@@ -172,8 +168,8 @@ void FLATCMDS() {
     RunState run;
     ORPYXLLIK();
     open_out();
-    if (STARTUPMSG[PARAMS_AT] == 0) {
-        WRITETEXTLINE("OBEY File name missing"sv);
+    if (STARTUPMSG[STARTUP_TEXT_AT] == 0) {
+        write_text_line("OBEY File name missing"sv);
         help_and_end();
     }
     split_parameters();

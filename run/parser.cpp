@@ -1,3 +1,5 @@
+// The parameter tokenizer PARSER: the normalised copy of the parameter text
+// and its table of words. Uses the scanners only.
 #include "run/parser.h"
 
 #include "text/scan.h"
@@ -7,7 +9,7 @@ namespace {
 constexpr char BLANK = ' ';
 
 // PARSER's parameters, as FORMATPARSESTRING reads them.
-struct PARSERARGS {
+struct ParserArgs {
     const char* text;
     int16_t textlen;
     TOKENAREA_T* area;
@@ -27,24 +29,24 @@ int16_t CHARACTERKNOWN(const char* character, const char* set, int16_t count) {
 
 // Stores the byte unless the copy is full; the copy ends at `full`, which
 // keeps the last byte of NORMTEXT for the zero byte.
-char* PUT(char* out, const char* full, char byte) {
+char* put_byte(char* out, const char* full, char byte) {
     if (out == full) return out;
     *out = byte;
     return out + 1;
 }
 
-void FORMATPARSESTRING(const PARSERARGS& args) {
+void FORMATPARSESTRING(const ParserArgs& args) {
     char* out = args.area->NORMTEXT;
     const char* const full = args.area->NORMTEXT + NORMTEXT_BYTES - 1;
     for (int16_t k = 0; k < args.textlen && out != full; ++k) {
         const char* character = args.text + k;
         if (*character == 0) break;
         if (CHARACTERKNOWN(character, args.special, args.speciallen)) {
-            out = PUT(PUT(PUT(out, full, BLANK), full, *character), full, BLANK);
+            out = put_byte(put_byte(put_byte(out, full, BLANK), full, *character), full, BLANK);
         } else if (CHARACTERKNOWN(character, args.separators, args.separatorlen)) {
-            out = PUT(out, full, BLANK);
+            out = put_byte(out, full, BLANK);
         } else {
-            out = PUT(out, full, *character);
+            out = put_byte(out, full, *character);
         }
     }
     *out = 0;

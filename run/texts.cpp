@@ -20,34 +20,34 @@ constexpr size_t FILECHAIN_HELP_SPLIT = 64;
 constexpr std::string_view BANNER_START = "FLATCMDS (101) - T5309H02 - (06Sep2001)   System "sv;
 constexpr std::string_view BANNER_RUNNING = ", running NSK "sv;
 constexpr std::string_view NOTICE = "Every OBEY command is listed as the lines of the file it names."sv;
-constexpr int16_t NODENAME_MAX = 10;
 constexpr int16_t RELEASE_LETTER_OFFSET = 10;
 
 } // namespace
 
 void PRINTHELP() {
-    WRITETEXTLINE("Command syntax is:"sv);
-    WRITETEXTLINE("  FLATCMDS [/OUT <file>/] <OBEY-file> [[,]FILECHAIN]"sv);
-    WRITETEXTLINE("where"sv);
-    WRITETEXTLINE("  <OBEY-file>    is an EDIT type OBEY file."sv);
-    WRITETEXTLINE(FILECHAIN_HELP.substr(0, FILECHAIN_HELP_SPLIT));
-    WRITETEXTLINE(FILECHAIN_HELP.substr(FILECHAIN_HELP_SPLIT));
-    WRITETEXTLINE("e.g."sv);
-    WRITETEXTLINE("  FLATCMDS /OUT $S.#ZVK/ STRTCOLD,FILECHAIN"sv);
+    write_text_line("Command syntax is:"sv);
+    write_text_line("  FLATCMDS [/OUT <file>/] <OBEY-file> [[,]FILECHAIN]"sv);
+    write_text_line("where"sv);
+    write_text_line("  <OBEY-file>    is an EDIT type OBEY file."sv);
+    write_text_line(FILECHAIN_HELP.substr(0, FILECHAIN_HELP_SPLIT));
+    write_text_line(FILECHAIN_HELP.substr(FILECHAIN_HELP_SPLIT));
+    write_text_line("e.g."sv);
+    write_text_line("  FLATCMDS /OUT $S.#ZVK/ STRTCOLD,FILECHAIN"sv);
 }
 
 void PRINTBANNER() {
-    OUTPTR = MOVETEXT(OUTBUF, BANNER_START);
+    OUTPTR = move_text(OUTBUF, BANNER_START);
     int16_t nodelen = 0;
     NODENUMBER_TO_NODENAME_(nullptr, OUTPTR, NODENAME_MAX, &nodelen);
-    OUTPTR = MOVETEXT(OUTPTR + nodelen, BANNER_RUNNING);
+    OUTPTR = move_text(OUTPTR + nodelen, BANNER_RUNNING);
     const uint16_t release = TOSVERSION();
     *OUTPTR = static_cast<char>((release >> 8) - RELEASE_LETTER_OFFSET);
     const int16_t width = 2;
     OUTPTR += 1 + DNUMOUT(OUTPTR + 1, release & 0xFF, 10, &width);
-    WRITEBUILTLINE();
-    WRITETEXTLINE(NOTICE);
+    write_built_line();
+    write_text_line(NOTICE);
 }
 
-// Kept although nothing here calls it: the version tools look it up.
+// The version entry, a second entry name kept for the platform's version
+// tools, which find it in the list of procedure names; nothing here calls it.
 extern "C" [[gnu::used]] void T5309H02_FLATCMDS101_06SEP2001() { PRINTBANNER(); }

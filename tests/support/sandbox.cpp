@@ -26,7 +26,7 @@ Sandbox::Sandbox() {
     fs::create_directories(root_ + "/G");
     for (const auto& [k, v] : env()) setenv(k.c_str(), v.c_str(), 1);
     std::string error;
-    if (!host::configure(&error)) throw std::runtime_error("settings refused: " + error);
+    if (!host::begin_run(&error)) throw std::runtime_error("settings refused: " + error);
 }
 
 Sandbox::~Sandbox() {

@@ -1,3 +1,5 @@
+// The display of file names, without the local node's prefix, and the chain
+// report of the open command files. Writes through the OUT line buffer.
 #include <algorithm>
 #include <cstring>
 
@@ -6,7 +8,6 @@
 
 namespace {
 
-constexpr int16_t NODENAME_MAX = 10;
 constexpr int16_t CHAIN_INDENT_BLANKS = 20;
 
 // Bytes of `name` to skip for display: the local node's name and its period
@@ -32,6 +33,7 @@ void STRIPMYNODENAME_(const char* name, int16_t namelen, char* out, int16_t outm
     std::memcpy(out, name + skip, static_cast<size_t>(count));
 }
 
+// A second entry name, kept for callers outside this program.
 void ZVK_STRIPMYNODENAME_(const char* name, int16_t namelen, char* out, int16_t outmax,
                           int16_t* outlen) {
     STRIPMYNODENAME_(name, namelen, out, outmax, outlen);

@@ -1,0 +1,112 @@
+// Block writing: whole lines gathered in a writer's block and handed to the
+// host in one write, appended at the file's end, so that lines of two runs
+// never tear and a killed run leaves whole lines behind. WRITEX and
+// WRITEEDIT write through here.
+#include "platform/block_writing.h"
+
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/break_key.h"
+#include "platform/hostfs.h"
+
+namespace host {
+
+namespace {
+
+int lost_write = 0; // errno of the first hand-over that lost lines
+
+int write_all(int fd, const char* bytes, size_t count) {
+    while (count > 0) {
+        const ssize_t written = write(fd, bytes, count);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        bytes += written;
+        count -= static_cast<size_t>(written);
+    }
+    return 0;
+}
+
+// An old last line without its LF gets it before new lines follow it.
+int end_unended_line(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return errno;
+    char last = '\n';
+    if (st.st_size > 0 && pread(fd, &last, 1, st.st_size - 1) < 0) return errno;
+    return last == '\n' ? 0 : write_all(fd, "\n", 1);
+}
+
+// Hands the block to an EDIT file. Runs that append to one file take turns,
+// so that only the first of them ends an old last line.
+int append_block(OpenFile& f) {
+    flock(f.fd, LOCK_EX);
+    int failure = end_unended_line(f.fd);
+    if (failure == 0) failure = write_all(f.fd, f.block, f.end);
+    flock(f.fd, LOCK_UN);
+    return failure;
+}
+
+} // namespace
+
+// Lines that the host refuses are gone; the stop then says so. A reader that
+// has gone away is no such loss: SIGPIPE ends the run. Out of line: once a
+// block, it would crowd every line's write.
+[[gnu::noinline]] int16_t flush(OpenFile& f) {
+    const int failure = f.kind == Kind::EDIT_WRITER ? append_block(f) : write_all(f.fd, f.block, f.end);
+    f.end = 0;
+    if (failure == 0) return 0;
+    if (failure != EPIPE && lost_write == 0) lost_write = failure;
+    return hostfs::error_of(failure);
+}
+
+bool flush_writers_of(const struct stat& st) {
+    bool flushed = false;
+    for (OpenFile& f : all_files())
+        if (is_writer(f.kind) && f.end > 0 && f.dev == st.st_dev && f.ino == st.st_ino) {
+            flush(f);
+            flushed = true;
+        }
+    return flushed;
+}
+
+void flush_all() {
+    for (OpenFile& f : all_files())
+        if (is_writer(f.kind) && f.end > 0) flush(f);
+}
+
+int first_lost_write() { return lost_write; }
+
+void reset_writing() { lost_write = 0; }
+
+int16_t write_line(OpenFile& f, const char* line, int16_t count) {
+    if (count < 0) return fserr::ILLEGAL_COUNT;
+    if (f.kind == Kind::TERMINAL && take_break()) return fserr::BREAK_ON_TERMINAL;
+    if (f.end + static_cast<size_t>(count) + 1 > BLOCK_BYTES)
+        if (const int16_t error = flush(f)) return error;
+    std::memcpy(f.block + f.end, line, static_cast<size_t>(count));
+    f.end += static_cast<size_t>(count);
+    f.block[f.end++] = '\n';
+    return f.kind == Kind::TERMINAL ? flush(f) : 0;
+}
+
+} // namespace host
+
+int16_t WRITEX(int16_t filenum, const char* buffer, int16_t count) {
+    host::OpenFile* f = host::open_file(filenum);
+    if (f == nullptr) return fserr::NOT_OPEN;
+    if (!host::is_writer(f->kind)) return f->lasterror = fserr::NOT_EDIT_FILE;
+    return f->lasterror = host::write_line(*f, buffer, count);
+}
+
+int16_t WRITEEDIT(int16_t filenum, int32_t recordnumber, const char* buffer, int16_t length) {
+    host::OpenFile* f = host::open_file(filenum);
+    if (f == nullptr) return fserr::NOT_OPEN;
+    // Lines are only ever appended: no existing line is replaced.
+    if (f->kind != host::Kind::EDIT_WRITER || recordnumber != -2) return f->lasterror = fserr::NOT_EDIT_FILE;
+    return f->lasterror = host::write_line(*f, buffer, length);
+}

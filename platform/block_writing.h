@@ -1,0 +1,28 @@
+// Inside the stand-in: writers gather whole lines in their block and hand it
+// to the host in one write. Nothing outside platform/ includes this file.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+
+#include "platform/file_table.h"
+
+namespace host {
+
+// Adds one line and its LF to the writer's block; a terminal's line goes out
+// at once. 0, or the error of the hand-over.
+int16_t write_line(OpenFile& f, const char* line, int16_t count);
+// Hands the block to the host: 0, or the error that lost its lines.
+int16_t flush(OpenFile& f);
+// Before its host file is opened as a command file, a writer hands over its
+// lines, so that the file holds every line listed before; true when one did.
+bool flush_writers_of(const struct stat& st);
+// Hands every writer's block to the host.
+void flush_all();
+// The host's errno of the first hand-over that lost lines; 0 when none did.
+int first_lost_write();
+// Forgets a lost write, as at the start of a run.
+void reset_writing();
+
+} // namespace host

@@ -1,0 +1,96 @@
+// EDIT reading: a command file read as it stood when it was opened, in blocks
+// of at least 96 KiB, each line taken out of the block without a system call.
+// READEDIT reads through here.
+#include "platform/edit_reading.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/block_writing.h"
+#include "platform/hostfs.h"
+
+namespace host {
+
+namespace {
+
+// An EDIT line's record number is its line number in thousandths.
+constexpr int32_t RECORD_STEP = 1000;
+
+// Moves the unread bytes to the block's start and reads behind them, never
+// past the size that the file had when it was opened. At the host's end the
+// last line gets the LF that it lacks, and then the file ends (1). A block
+// without an LF holds more than any reader's limit (21). Out of line: once a
+// block, it would crowd every line's read.
+[[gnu::noinline]] int16_t refill(OpenFile& f) {
+    const size_t unread = f.end - f.begin;
+    if (unread == BLOCK_BYTES) return fserr::ILLEGAL_COUNT;
+    std::memmove(f.block, f.block + f.begin, unread);
+    f.begin = 0;
+    f.end = unread;
+    if (f.host_at_end) {
+        if (unread == 0) return fserr::END_OF_FILE;
+        f.block[f.end++] = '\n';
+        return 0;
+    }
+    const size_t room = BLOCK_BYTES - f.end;
+    const size_t wanted = f.unread < static_cast<off_t>(room) ? static_cast<size_t>(f.unread) : room;
+    ssize_t got;
+    do got = read(f.fd, f.block + f.end, wanted);
+    while (got < 0 && errno == EINTR);
+    if (got < 0) return hostfs::error_of(errno);
+    f.end += static_cast<size_t>(got);
+    f.unread -= got;
+    // A file that shrank ends where it ends now.
+    f.host_at_end = f.unread == 0 || got == 0;
+    return 0;
+}
+
+// The next line without its LF and a CR before it.
+int16_t read_line(OpenFile& f, int32_t* recordnumber, char* buffer, int16_t maxlen, int16_t* length) {
+    const void* lf;
+    while ((lf = std::memchr(f.block + f.begin, '\n', f.end - f.begin)) == nullptr)
+        if (const int16_t result = refill(f)) return result;
+    const char* line = f.block + f.begin;
+    const auto next = static_cast<size_t>(static_cast<const char*>(lf) + 1 - f.block);
+    size_t bytes = next - 1 - f.begin;
+    if (bytes > 0 && line[bytes - 1] == '\r') --bytes;
+    if (static_cast<ptrdiff_t>(bytes) > maxlen) return fserr::ILLEGAL_COUNT;
+    std::memcpy(buffer, line, bytes);
+    *length = static_cast<int16_t>(bytes);
+    f.begin = next;
+    ++f.lines;
+    if (recordnumber != nullptr) *recordnumber = f.lines * RECORD_STEP;
+    return 0;
+}
+
+} // namespace
+
+int16_t open_edit_for_reading(OpenFile& slot, const std::string& path, int16_t* filenum) {
+    if (const int16_t error = hostfs::check_regular(path)) return error;
+    int fd;
+    struct stat st;
+    if (const int16_t error = hostfs::open_regular(path, O_RDONLY, fd, st)) return error;
+    if (flush_writers_of(st) && fstat(fd, &st) != 0) {
+        const int16_t error = hostfs::error_of(errno);
+        close(fd);
+        return error;
+    }
+    install(slot, Kind::EDIT_READER, fd, DEVICE_DISK, FILECODE_EDIT, filenum);
+    slot.unread = st.st_size;
+    slot.host_at_end = st.st_size == 0;
+    return 0;
+}
+
+} // namespace host
+
+int16_t READEDIT(int16_t filenum, int32_t* recordnumber, char* buffer, int16_t maxlen,
+                 int16_t* length) {
+    host::OpenFile* f = host::open_file(filenum);
+    if (f == nullptr) return fserr::NOT_OPEN;
+    if (f->kind != host::Kind::EDIT_READER) return f->lasterror = fserr::NOT_EDIT_FILE;
+    return f->lasterror = host::read_line(*f, recordnumber, buffer, maxlen, length);
+}

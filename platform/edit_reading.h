@@ -1,0 +1,16 @@
+// Inside the stand-in: EDIT files opened for reading, their lines taken out
+// of the entry's block. Nothing outside platform/ includes this file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/file_table.h"
+
+namespace host {
+
+// Opens the regular file at `path` for reading into `slot`: 0 and its file
+// number, or the error.
+int16_t open_edit_for_reading(OpenFile& slot, const std::string& path, int16_t* filenum);
+
+} // namespace host

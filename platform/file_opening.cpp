@@ -1,0 +1,157 @@
+// Opening files by name: EDIT files for reading and for writing, and the
+// other kinds that OUT may be (the home terminal, a spooler job, a FIFO or
+// device). FILE_GETINFOBYNAME_, FILE_OPEN_ and OPENEDIT_.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/break_key.h"
+#include "platform/edit_reading.h"
+#include "platform/file_table.h"
+#include "platform/guardian.h"
+#include "platform/host.h"
+#include "platform/hostfs.h"
+
+namespace {
+
+int16_t parse(const char* name, int16_t length, host::Name& parts) {
+    if (const int16_t error = host::parse_name(name, length, parts)) return error;
+    host::complete_name(parts);
+    return 0;
+}
+
+bool is_terminal(const host::Name& name) {
+    return name.process && name.volume == host::HOME_TERMINAL && name.subvolume.empty();
+}
+
+bool is_spooler(const host::Name& name) { return name.process && name.volume == host::SPOOLER; }
+
+// The error of a process name where a disk file is wanted: the terminal and
+// the spooler are not EDIT files, other processes do not exist here.
+int16_t not_a_disk_file(const host::Name& name) {
+    return is_terminal(name) || is_spooler(name) ? fserr::NOT_EDIT_FILE : fserr::NO_SUCH_DEVICE;
+}
+
+int16_t terminal_device() { return isatty(STDOUT_FILENO) ? DEVICE_TERMINAL : DEVICE_PROCESS; }
+
+int16_t disk_device(mode_t mode) {
+    return S_ISREG(mode) || S_ISDIR(mode) ? DEVICE_DISK : DEVICE_PROCESS;
+}
+
+// Appends to a regular file.
+int16_t open_writer(host::OpenFile& slot, const std::string& path, bool create, int16_t* filenum) {
+    if (!create)
+        if (const int16_t error = hostfs::check_regular(path)) return error;
+    int fd;
+    struct stat st;
+    if (const int16_t error =
+            hostfs::open_regular(path, O_RDWR | O_APPEND | (create ? O_CREAT : 0), fd, st))
+        return error;
+    host::install(slot, host::Kind::EDIT_WRITER, fd, DEVICE_DISK, FILECODE_EDIT, filenum);
+    return 0;
+}
+
+// A FIFO or device: a FIFO without a reader is refused rather than waited on.
+int16_t open_stream(host::OpenFile& slot, const std::string& path, int16_t* filenum) {
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return hostfs::error_of(errno);
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    host::install(slot, host::Kind::STREAM, fd, DEVICE_PROCESS, 0, filenum);
+    return 0;
+}
+
+int16_t open_terminal(host::OpenFile& slot, int16_t* filenum) {
+    const bool tty = isatty(STDOUT_FILENO);
+    if (tty) host::catch_break();
+    host::install(slot, tty ? host::Kind::TERMINAL : host::Kind::STREAM, STDOUT_FILENO,
+                  tty ? DEVICE_TERMINAL : DEVICE_PROCESS, 0, filenum);
+    slot.borrowed_fd = true;
+    return 0;
+}
+
+int16_t open_spool_job(host::OpenFile& slot, const std::string& location, int16_t* filenum) {
+    int fd;
+    if (const int16_t error = hostfs::create_spool_job(location, fd)) return error;
+    host::install(slot, host::Kind::STREAM, fd, DEVICE_PRINTER, 0, filenum);
+    return 0;
+}
+
+int16_t open_disk_file(host::OpenFile& slot, const host::Name& name, int16_t* filenum) {
+    std::string path;
+    if (const int16_t error = hostfs::find_file(name, path)) return error;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return hostfs::error_of(errno);
+    if (S_ISDIR(st.st_mode)) return fserr::NOT_EDIT_FILE;
+    if (S_ISREG(st.st_mode)) return open_writer(slot, path, false, filenum);
+    return open_stream(slot, path, filenum);
+}
+
+// An EDIT file to append to, made (in lower case) when it is missing.
+int16_t open_edit_to_append(host::OpenFile& slot, const host::Name& name, int16_t* filenum) {
+    std::string path;
+    const int16_t error = hostfs::file_for_writing(name, path);
+    if (error != 0 && error != fserr::NO_SUCH_FILE) return error;
+    return open_writer(slot, path, error == fserr::NO_SUCH_FILE, filenum);
+}
+
+int16_t open_edit_to_read(host::OpenFile& slot, const host::Name& name, int16_t* filenum) {
+    std::string path;
+    if (const int16_t error = hostfs::find_file(name, path)) return error;
+    return host::open_edit_for_reading(slot, path, filenum);
+}
+
+} // namespace
+
+int16_t FILE_GETINFOBYNAME_(const char* name, int16_t length, int16_t* typeinfo) {
+    host::Name parts;
+    if (const int16_t error = parse(name, length, parts)) return error;
+    int16_t device = DEVICE_PROCESS;
+    int16_t filecode = 0;
+    if (is_terminal(parts)) {
+        device = terminal_device();
+    } else if (is_spooler(parts)) {
+        device = DEVICE_PRINTER;
+    } else if (parts.process) {
+        return fserr::NO_SUCH_DEVICE;
+    } else {
+        std::string path;
+        if (const int16_t error = hostfs::find_file(parts, path)) return error;
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) return hostfs::error_of(errno);
+        device = disk_device(st.st_mode);
+        filecode = S_ISREG(st.st_mode) ? FILECODE_EDIT : 0;
+    }
+    if (typeinfo != nullptr) {
+        std::memset(typeinfo, 0, TYPEINFO_WORDS * sizeof *typeinfo);
+        typeinfo[TYPEINFO_DEVICE_TYPE] = device;
+        typeinfo[TYPEINFO_FILE_CODE] = filecode;
+    }
+    return 0;
+}
+
+int16_t FILE_OPEN_(const char* name, int16_t length, int16_t* filenum) {
+    *filenum = -1;
+    host::Name parts;
+    if (const int16_t error = parse(name, length, parts)) return error;
+    host::OpenFile* slot = host::free_slot();
+    if (slot == nullptr) return fserr::TOO_MANY_FILES;
+    if (is_terminal(parts)) return open_terminal(*slot, filenum);
+    if (is_spooler(parts)) return open_spool_job(*slot, parts.subvolume, filenum);
+    if (parts.process) return fserr::NO_SUCH_DEVICE;
+    return open_disk_file(*slot, parts, filenum);
+}
+
+int16_t OPENEDIT_(const char* name, int16_t length, int16_t* filenum, const int16_t* access) {
+    *filenum = -1;
+    host::Name parts;
+    if (const int16_t error = parse(name, length, parts)) return error;
+    if (parts.process) return not_a_disk_file(parts);
+    host::OpenFile* slot = host::free_slot();
+    if (slot == nullptr) return fserr::TOO_MANY_FILES;
+    if (access == nullptr) return open_edit_to_read(*slot, parts, filenum);
+    return open_edit_to_append(*slot, parts, filenum);
+}
