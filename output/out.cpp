@@ -49,7 +49,7 @@ int16_t TWRITE(int16_t filenum, const char* buffer, int16_t length) {
     FILE_GETINFO_(filenum, &lasterror, nullptr);
     if (typeinfo[TYPEINFO_DEVICE_TYPE] == DEVICE_TERMINAL && is_break(lasterror)) {
         CLOSEALLEDIT();
-        PROCESS_STOP_(nullptr, nullptr, 0);
+        PROCESS_STOP_(nullptr, nullptr, 0, nullptr);
     }
     return lasterror;
 }

@@ -80,7 +80,7 @@ TEST(PrintFileChain, IndentsEachLevelByOne) {
         PRINTFILECHAIN(&stack);
         stack.LEVEL = 2;
         PRINTFILECHAIN(&stack);
-        PROCESS_STOP_(nullptr, nullptr, 0);
+        PROCESS_STOP_(nullptr, nullptr, 0, nullptr);
     });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "$SYSTEM.STARTUP.A\n $DATA.NET.B\n  \\OTHER.$X.Y.Z\n");
@@ -136,7 +136,8 @@ TEST(Twrite, BreakOnTheTerminalStopsTheRun) {
     char buf[256];
     ssize_t n = read(master, buf, sizeof buf);
     close(master);
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 128 + SIGINT) << r.err; // as Ctrl-C ends a process
+    EXPECT_EQ(r.err, "");
     const std::string seen(buf, n > 0 ? static_cast<size_t>(n) : 0);
     EXPECT_NE(seen.find("before"), std::string::npos);
     EXPECT_EQ(seen.find("after"), std::string::npos);

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/break_key.h"
+#include "platform/errors.h"
 #include "platform/hostfs.h"
 
 namespace host {
@@ -61,7 +62,7 @@ int append_block(OpenFile& f) {
     f.end = 0;
     if (failure == 0) return 0;
     if (failure != EPIPE && lost_write == 0) lost_write = failure;
-    return hostfs::error_of(failure);
+    return host::error_of(failure);
 }
 
 bool flush_writers_of(const struct stat& st) {

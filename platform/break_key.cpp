@@ -9,6 +9,7 @@ namespace host {
 namespace {
 
 volatile sig_atomic_t break_pressed = 0;
+bool answered = false;
 
 void on_break(int) { break_pressed = 1; }
 
@@ -16,6 +17,9 @@ void on_break(int) { break_pressed = 1; }
 
 void catch_break() {
     struct sigaction action = {};
+    sigaction(SIGINT, nullptr, &action);
+    if (action.sa_handler == SIG_IGN) return;
+    action = {};
     action.sa_handler = on_break;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
@@ -24,9 +28,15 @@ void catch_break() {
 bool take_break() {
     if (!break_pressed) return false;
     break_pressed = 0;
+    answered = true;
     return true;
 }
 
-void reset_break() { break_pressed = 0; }
+bool break_answered() { return answered; }
+
+void reset_break() {
+    break_pressed = 0;
+    answered = false;
+}
 
 } // namespace host

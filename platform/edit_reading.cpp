@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/block_writing.h"
+#include "platform/errors.h"
 #include "platform/hostfs.h"
 
 namespace host {
@@ -41,7 +42,7 @@ constexpr int32_t RECORD_STEP = 1000;
     ssize_t got;
     do got = read(f.fd, f.block + f.end, wanted);
     while (got < 0 && errno == EINTR);
-    if (got < 0) return hostfs::error_of(errno);
+    if (got < 0) return host::error_of(errno);
     f.end += static_cast<size_t>(got);
     f.unread -= got;
     // A file that shrank ends where it ends now.
@@ -75,7 +76,7 @@ int16_t open_edit_for_reading(OpenFile& slot, const std::string& path, int16_t* 
     struct stat st;
     if (const int16_t error = hostfs::open_regular(path, O_RDONLY, fd, st)) return error;
     if (flush_writers_of(st) && fstat(fd, &st) != 0) {
-        const int16_t error = hostfs::error_of(errno);
+        const int16_t error = host::error_of(errno);
         close(fd);
         return error;
     }

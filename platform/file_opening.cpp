@@ -11,17 +11,34 @@
 
 #include "platform/break_key.h"
 #include "platform/edit_reading.h"
+#include "platform/errors.h"
+#include "platform/file_opening.h"
 #include "platform/file_table.h"
 #include "platform/guardian.h"
 #include "platform/host.h"
+#include "platform/errors.h"
 #include "platform/hostfs.h"
 
 namespace {
+
+host::FailedRequest failed;
 
 int16_t parse(const char* name, int16_t length, host::Name& parts) {
     if (const int16_t error = host::parse_name(name, length, parts)) return error;
     host::complete_name(parts);
     return 0;
+}
+
+// Passes a request's result on, keeping it when it is a failure.
+int16_t noted(int16_t error, const host::Name& parts) {
+    if (error != 0) failed = {host::external_form(parts), error};
+    return error;
+}
+
+// A name that does not resolve is kept as given.
+int16_t noted_unresolved(int16_t error, const char* name, int16_t length) {
+    failed = {std::string(name, name == nullptr || length < 0 ? 0 : static_cast<size_t>(length)), error};
+    return error;
 }
 
 bool is_terminal(const host::Name& name) {
@@ -58,7 +75,7 @@ int16_t open_writer(host::OpenFile& slot, const std::string& path, bool create, 
 // A FIFO or device: a FIFO without a reader is refused rather than waited on.
 int16_t open_stream(host::OpenFile& slot, const std::string& path, int16_t* filenum) {
     const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return hostfs::error_of(errno);
+    if (fd < 0) return host::error_of(errno);
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     host::install(slot, host::Kind::STREAM, fd, DEVICE_PROCESS, 0, filenum);
     return 0;
@@ -84,7 +101,7 @@ int16_t open_disk_file(host::OpenFile& slot, const host::Name& name, int16_t* fi
     std::string path;
     if (const int16_t error = hostfs::find_file(name, path)) return error;
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) return hostfs::error_of(errno);
+    if (stat(path.c_str(), &st) != 0) return host::error_of(errno);
     if (S_ISDIR(st.st_mode)) return fserr::NOT_EDIT_FILE;
     if (S_ISREG(st.st_mode)) return open_writer(slot, path, false, filenum);
     return open_stream(slot, path, filenum);
@@ -104,11 +121,7 @@ int16_t open_edit_to_read(host::OpenFile& slot, const host::Name& name, int16_t*
     return host::open_edit_for_reading(slot, path, filenum);
 }
 
-} // namespace
-
-int16_t FILE_GETINFOBYNAME_(const char* name, int16_t length, int16_t* typeinfo) {
-    host::Name parts;
-    if (const int16_t error = parse(name, length, parts)) return error;
+int16_t info_by_name(const host::Name& parts, int16_t* typeinfo) {
     int16_t device = DEVICE_PROCESS;
     int16_t filecode = 0;
     if (is_terminal(parts)) {
@@ -121,7 +134,7 @@ int16_t FILE_GETINFOBYNAME_(const char* name, int16_t length, int16_t* typeinfo)
         std::string path;
         if (const int16_t error = hostfs::find_file(parts, path)) return error;
         struct stat st;
-        if (stat(path.c_str(), &st) != 0) return hostfs::error_of(errno);
+        if (stat(path.c_str(), &st) != 0) return host::error_of(errno);
         device = disk_device(st.st_mode);
         filecode = S_ISREG(st.st_mode) ? FILECODE_EDIT : 0;
     }
@@ -133,10 +146,7 @@ int16_t FILE_GETINFOBYNAME_(const char* name, int16_t length, int16_t* typeinfo)
     return 0;
 }
 
-int16_t FILE_OPEN_(const char* name, int16_t length, int16_t* filenum) {
-    *filenum = -1;
-    host::Name parts;
-    if (const int16_t error = parse(name, length, parts)) return error;
+int16_t open_by_name(const host::Name& parts, int16_t* filenum) {
     host::OpenFile* slot = host::free_slot();
     if (slot == nullptr) return fserr::TOO_MANY_FILES;
     if (is_terminal(parts)) return open_terminal(*slot, filenum);
@@ -145,13 +155,36 @@ int16_t FILE_OPEN_(const char* name, int16_t length, int16_t* filenum) {
     return open_disk_file(*slot, parts, filenum);
 }
 
-int16_t OPENEDIT_(const char* name, int16_t length, int16_t* filenum, const int16_t* access) {
-    *filenum = -1;
-    host::Name parts;
-    if (const int16_t error = parse(name, length, parts)) return error;
+int16_t open_edit_by_name(const host::Name& parts, int16_t* filenum, const int16_t* access) {
     if (parts.process) return not_a_disk_file(parts);
     host::OpenFile* slot = host::free_slot();
     if (slot == nullptr) return fserr::TOO_MANY_FILES;
     if (access == nullptr) return open_edit_to_read(*slot, parts, filenum);
     return open_edit_to_append(*slot, parts, filenum);
+}
+
+} // namespace
+
+const host::FailedRequest& host::last_failed_request() { return failed; }
+
+void host::reset_failed_request() { failed = FailedRequest{}; }
+
+int16_t FILE_GETINFOBYNAME_(const char* name, int16_t length, int16_t* typeinfo) {
+    host::Name parts;
+    if (const int16_t error = parse(name, length, parts)) return noted_unresolved(error, name, length);
+    return noted(info_by_name(parts, typeinfo), parts);
+}
+
+int16_t FILE_OPEN_(const char* name, int16_t length, int16_t* filenum) {
+    *filenum = -1;
+    host::Name parts;
+    if (const int16_t error = parse(name, length, parts)) return noted_unresolved(error, name, length);
+    return noted(open_by_name(parts, filenum), parts);
+}
+
+int16_t OPENEDIT_(const char* name, int16_t length, int16_t* filenum, const int16_t* access) {
+    *filenum = -1;
+    host::Name parts;
+    if (const int16_t error = parse(name, length, parts)) return noted_unresolved(error, name, length);
+    return noted(open_edit_by_name(parts, filenum, access), parts);
 }

@@ -474,7 +474,7 @@ TEST_F(Files, HomeTerminalThatIsNotATtyIsAStream) {
         const int16_t fnum = open_out("$TERM");
         if (device_of(fnum) != DEVICE_PROCESS) _exit(2);
         for (const char* line : {"a", "", "b"}) write_record(fnum, line);
-        PROCESS_STOP_(nullptr, nullptr, 0);
+        PROCESS_STOP_(nullptr, nullptr, 0, nullptr);
     });
     EXPECT_EQ(child.status, 0);
     EXPECT_EQ(child.out, "a\n\nb\n");
@@ -494,7 +494,7 @@ TEST_F(Files, CommandFileThatIsStandardOutputHoldsItsLines) {
         if (open_for_reading("log", in) != 0) _exit(2);
         write_record(out, "after");
         if (read_rest(in).lines != std::vector<std::string>{"old", "before"}) _exit(3);
-        PROCESS_STOP_(nullptr, nullptr, 0);
+        PROCESS_STOP_(nullptr, nullptr, 0, nullptr);
     });
     EXPECT_EQ(child.status, 0);
     EXPECT_EQ(box.read(STARTUP + std::string("log")), "old\nbefore\nafter\n");
@@ -513,7 +513,7 @@ TEST_F(Files, SpoolerJobsAreNumbered) {
         write_record(second, "two");
         write_record(plain, "plain");
         write_record(after_seven, "eight");
-        PROCESS_STOP_(nullptr, nullptr, 0);
+        PROCESS_STOP_(nullptr, nullptr, 0, nullptr);
     });
     ASSERT_EQ(child.status, 0);
     EXPECT_EQ(box.read("spool/zvk/1"), "one\n");
@@ -534,7 +534,7 @@ TEST_F(Files, FifoIsOpenedWithoutWaiting) {
     const auto child = run_in_child([] {
         const int16_t out = open_out("fifo");
         write_record(out, "through");
-        PROCESS_STOP_(nullptr, nullptr, 0);
+        PROCESS_STOP_(nullptr, nullptr, 0, nullptr);
     });
     EXPECT_EQ(child.status, 0);
     char buffer[64];
@@ -559,13 +559,32 @@ TEST_F(Files, FileOpenOfDiskFiles) {
 
 // --- The process stop -------------------------------------------------------------
 
-// Writes lines to a new EDIT file, then stops normally.
-void list_into(const std::string& name, int lines) {
+// Writes lines to a new EDIT file, then stops normally with the code.
+void list_into(const std::string& name, int lines, const int16_t* completioncode = nullptr) {
     int16_t fnum = -1;
     if (open_for_writing(name, fnum) != 0) _exit(100);
     const std::string text = numbered_lines(lines);
     for (int i = 0; i < lines; ++i) WRITEEDIT(fnum, -2, text.data() + i * 10, 9);
-    PROCESS_STOP_(nullptr, nullptr, 0);
+    PROCESS_STOP_(nullptr, nullptr, 0, completioncode);
+}
+
+void limit_file_size(rlim_t bytes) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit = {bytes, bytes};
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+// A BREAK answered on a terminal OUT, while a write to /dev/full is lost.
+void break_after_lost_write(const std::string& full_path) {
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) _exit(100);
+    dup2(slave, STDOUT_FILENO);
+    const int16_t terminal = open_out("$TERM");
+    if (symlink("/dev/full", full_path.c_str()) != 0) _exit(101);
+    write_record(open_out("FULL"), "lost");
+    raise(SIGINT);
+    write_record(terminal, "broken");
+    PROCESS_STOP_(nullptr, nullptr, 0, nullptr);
 }
 
 void write_to_closed_pipe(void (*on_sigpipe)(int)) {
@@ -575,7 +594,7 @@ void write_to_closed_pipe(void (*on_sigpipe)(int)) {
     close(ends[0]);
     dup2(ends[1], STDOUT_FILENO);
     write_record(open_out("$TERM"), "lost");
-    PROCESS_STOP_(nullptr, nullptr, 0);
+    PROCESS_STOP_(nullptr, nullptr, 0, nullptr);
 }
 
 TEST_F(Files, ProcessStop) {
@@ -586,30 +605,46 @@ TEST_F(Files, ProcessStop) {
         int status;
         std::string err_start;
     };
+    static const int16_t code2 = 2;
     const Case cases[] = {
         {"normal", [] { list_into("log", 20000); }, 0, ""},
+        {"completion code", [] { list_into("log", 20000, &code2); }, 2, ""},
         {"abnormal",
          [] {
              const int16_t abnormal = 1;
-             PROCESS_STOP_(&abnormal, "Can't open OUT file", 19);
+             PROCESS_STOP_(&abnormal, "Can't open OUT file", 19, nullptr);
          },
          1, "Can't open OUT file\n"},
+        {"abnormal after a failed request",
+         [] {
+             int16_t fnum = -1;
+             FILE_OPEN_("$NOVOL.SUB.LIST", 15, &fnum);
+             const int16_t abnormal = 1;
+             PROCESS_STOP_(&abnormal, "Can't open OUT file", 19, nullptr);
+         },
+         1,
+         "Can't open OUT file\nflatcmds: \\PROD.$NOVOL.SUB.LIST: error 14 (no such volume, device or process)\n"},
         {"file size limit",
          [] {
-             signal(SIGXFSZ, SIG_IGN);
-             const rlimit limit = {LIMIT, LIMIT};
-             setrlimit(RLIMIT_FSIZE, &limit);
+             limit_file_size(LIMIT);
              list_into("log", 20000);
          },
-         1, "flatcmds: OUT is incomplete: "},
+         1, "flatcmds: OUT is incomplete: error 45 (disk full or file too large)\n"},
+        {"file size limit, code 2",
+         [] {
+             limit_file_size(LIMIT);
+             list_into("log", 20000, &code2);
+         },
+         2, "flatcmds: OUT is incomplete: error 45 (disk full or file too large)\n"},
+        {"BREAK after a lost write", [this] { break_after_lost_write(host_path("full")); }, 128 + SIGINT, ""},
         {"full device",
          [] {
              const int full = open("/dev/full", O_WRONLY);
              dup2(full, STDOUT_FILENO);
              write_record(open_out("$TERM"), "lost");
-             PROCESS_STOP_(nullptr, nullptr, 0);
+             PROCESS_STOP_(nullptr, nullptr, 0, nullptr);
          },
-         1, "flatcmds: OUT is incomplete: "},
+         1, "flatcmds: OUT is incomplete: error 45 (disk full or file too large)\n"},
         {"reader gone", [] { write_to_closed_pipe(SIG_DFL); }, 128 + SIGPIPE, ""},
         {"reader gone, SIGPIPE ignored", [] { write_to_closed_pipe(SIG_IGN); }, 0, ""},
     };
@@ -619,7 +654,8 @@ TEST_F(Files, ProcessStop) {
         EXPECT_EQ(child.status, c.status) << c.what;
         EXPECT_EQ(child.err.substr(0, c.err_start.size()), c.err_start) << c.what;
         EXPECT_EQ(child.err.empty(), c.err_start.empty()) << c.what << ": " << child.err;
-        EXPECT_EQ(std::count(child.err.begin(), child.err.end(), '\n'), c.err_start.empty() ? 0 : 1);
+        EXPECT_EQ(std::count(child.err.begin(), child.err.end(), '\n'), std::count(c.err_start.begin(), c.err_start.end(), '\n'))
+            << c.what;
     }
 }
 
@@ -627,9 +663,7 @@ TEST_F(Files, WriteCutByTheHostLeavesOldLinesIntact) {
     const std::string old = "old line\nold line without LF";
     put("log", old);
     const auto child = run_in_child([] {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit = {200000, 200000};
-        setrlimit(RLIMIT_FSIZE, &limit);
+        limit_file_size(200000);
         list_into("log", 40000);
     });
     EXPECT_EQ(child.status, 1);
@@ -676,6 +710,26 @@ TEST_F(Files, CtrlCEndsTheRunWhenOutIsNoTerminal) {
         _exit(0);
     });
     EXPECT_EQ(child.status, 128 + SIGINT);
+}
+
+// A job that a script started in the background keeps SIGINT ignored: a
+// terminal OUT then has no BREAK key.
+TEST_F(Files, NoBreakKeyWhenSigintStartsIgnored) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const auto child = run_in_child([slave] {
+        signal(SIGINT, SIG_IGN);
+        dup2(slave, STDOUT_FILENO);
+        const int16_t fnum = open_out("$TERM");
+        raise(SIGINT);
+        if (WRITEX(fnum, "one", 3) != 0) _exit(3);
+        struct sigaction action = {};
+        sigaction(SIGINT, nullptr, &action);
+        _exit(action.sa_handler == SIG_IGN ? 0 : 4);
+    });
+    close(master);
+    close(slave);
+    EXPECT_EQ(child.status, 0);
 }
 
 } // namespace

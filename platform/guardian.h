@@ -120,6 +120,8 @@ uint16_t TOSVERSION();
 
 // --- Process --------------------------------------------------------------
 
-// Without options, the normal stop of this process; with options 1 and a
-// text, the abnormal stop with that text. Never returns.
-[[noreturn]] void PROCESS_STOP_(const int16_t* options, const char* text, int16_t textlen);
+// Without options, the normal stop of this process, whose completion code
+// (0 when left out) is its exit status; with options 1 and a text, the
+// abnormal stop with that text. Never returns.
+[[noreturn]] void PROCESS_STOP_(const int16_t* options, const char* text, int16_t textlen,
+                                const int16_t* completioncode);

@@ -16,6 +16,7 @@ struct Settings {
     std::string volume;    // default volume: upper case, without the $
     std::string subvolume; // default subvolume: upper case
     uint16_t osversion;    // as TOSVERSION reports it
+    bool root_found;       // GUARDIAN_ROOT is set, or a G directory was found
 };
 
 // The start of a run, the one step before any other use of the stand-in:
@@ -26,6 +27,13 @@ struct Settings {
 bool begin_run(std::string* error);
 // begin_run's reading of the settings.
 bool read_settings(std::string* error);
+// Every lookup of a name on the host calls this first: without a root that
+// holds G nothing can be found, and the first lookup of a run says why.
+void before_lookup();
+
+// One line on standard error: `line` and its LF in one write.
+void say_on_stderr(std::string_view line);
+
 // The settings that begin_run read; using them before is a programming error.
 const Settings& settings();
 

@@ -1,6 +1,6 @@
 // Guardian names on the host file system: <root>/G/<vol>/<subvol>/<file>, or
 // <root>/E/<node>/G/... for another node, each part matched without regard to
-// case; and the one table from errno values to file-system errors.
+// case.
 #include "platform/hostfs.h"
 
 #include <dirent.h>
@@ -13,30 +13,10 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/errors.h"
 #include "platform/guardian.h"
 
 namespace hostfs {
-
-int16_t error_of(int host_errno) {
-    switch (host_errno) {
-    case ENOENT:
-    case ENOTDIR: return fserr::NO_SUCH_FILE;
-    case EISDIR: return fserr::NOT_EDIT_FILE;
-    case ENODEV: return fserr::NO_SUCH_DEVICE;
-    case EMFILE:
-    case ENFILE: return fserr::TOO_MANY_FILES;
-    case ENOSPC:
-    case EFBIG:
-    case EDQUOT: return fserr::FILE_FULL;
-    case EACCES:
-    case EPERM: return fserr::SECURITY;
-    case ELOOP:
-    case ENAMETOOLONG: return fserr::FILE_BAD;
-    case ENXIO:
-    case EPIPE: return fserr::DEVICE_DOWN;
-    default: return fserr::DEVICE_ERROR;
-    }
-}
 
 namespace {
 
@@ -50,7 +30,7 @@ std::string lower_case(std::string text) {
 // it; of several, the first in byte order, so that the choice is stable.
 int16_t scan_for(const std::string& dir, const std::string& name, std::string& found) {
     DIR* d = opendir(dir.c_str());
-    if (d == nullptr) return error_of(errno);
+    if (d == nullptr) return host::error_of(errno);
     found.clear();
     while (const dirent* entry = readdir(d))
         if (strcasecmp(entry->d_name, name.c_str()) == 0 && (found.empty() || found > entry->d_name))
@@ -65,7 +45,7 @@ int16_t find_entry(const std::string& dir, const std::string& name, std::string&
     path = dir + '/' + lower_case(name);
     struct stat st;
     if (lstat(path.c_str(), &st) == 0) return 0;
-    if (errno != ENOENT) return error_of(errno);
+    if (errno != ENOENT) return host::error_of(errno);
     std::string spelling;
     const int16_t error = scan_for(dir, name, spelling);
     if (error == 0) path = dir + '/' + spelling;
@@ -92,7 +72,7 @@ int16_t volume_dir(const host::Name& name, std::string& dir) {
 }
 
 int16_t make_dir(const std::string& path) {
-    return mkdir(path.c_str(), 0777) == 0 || errno == EEXIST ? 0 : error_of(errno);
+    return mkdir(path.c_str(), 0777) == 0 || errno == EEXIST ? 0 : host::error_of(errno);
 }
 
 // The highest job number of a spooler location; 0 when it has none.
@@ -124,21 +104,22 @@ std::string lower_case_path(const host::Name& name) {
 
 int16_t check_regular(const std::string& path) {
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) return error_of(errno);
+    if (stat(path.c_str(), &st) != 0) return host::error_of(errno);
     return S_ISREG(st.st_mode) ? 0 : fserr::NOT_EDIT_FILE;
 }
 
 int16_t open_regular(const std::string& path, int flags, int& fd, struct stat& st) {
     fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) return error_of(errno);
+    if (fd < 0) return host::error_of(errno);
     int16_t error = 0;
-    if (fstat(fd, &st) != 0) error = error_of(errno);
+    if (fstat(fd, &st) != 0) error = host::error_of(errno);
     else if (!S_ISREG(st.st_mode)) error = fserr::NOT_EDIT_FILE;
     if (error != 0) close(fd);
     return error;
 }
 
 int16_t find_file(const host::Name& name, std::string& path) {
+    host::before_lookup();
     // One lookup for the usual name instead of two for each of its parts.
     path = lower_case_path(name);
     struct stat st;
@@ -150,6 +131,7 @@ int16_t find_file(const host::Name& name, std::string& path) {
 }
 
 int16_t file_for_writing(const host::Name& name, std::string& path) {
+    host::before_lookup();
     std::string volume, subvolume;
     if (const int16_t error = volume_dir(name, volume)) return error;
     const int16_t error = find_dir(volume, name.subvolume, subvolume);
@@ -171,7 +153,7 @@ int16_t create_spool_job(const std::string& location, int& fd) {
         const std::string job = dir + '/' + std::to_string(n);
         fd = open(job.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
         if (fd >= 0) return 0;
-        if (errno != EEXIST) return error_of(errno);
+        if (errno != EEXIST) return host::error_of(errno);
     }
 }
 

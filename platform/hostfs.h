@@ -1,5 +1,5 @@
 // Inside the stand-in: where the files of Guardian names lie on the host, and
-// what host failures mean as file-system errors. Used by the file procedures.
+// how they are opened. Used by the file procedures.
 #pragma once
 
 #include <sys/stat.h>
@@ -10,9 +10,6 @@
 #include "platform/host.h"
 
 namespace hostfs {
-
-// The file-system error of a host errno value: the one table of them.
-int16_t error_of(int host_errno);
 
 // 0 for a regular file; a directory, FIFO or device is never opened as an
 // EDIT file, so that nothing waits on it.

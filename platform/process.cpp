@@ -1,47 +1,74 @@
 // The process: the start of a run, which reads the settings and forgets what
 // an earlier run in this process left, and PROCESS_STOP_ with its exit status.
+#include <signal.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <string>
 
 #include "platform/block_writing.h"
 #include "platform/break_key.h"
+#include "platform/errors.h"
+#include "platform/file_opening.h"
 #include "platform/file_table.h"
 #include "platform/guardian.h"
 #include "platform/host.h"
-#include "platform/hostfs.h"
 
 namespace {
 
-void say_on_stderr(const char* text, size_t length) {
-    char lf = '\n';
-    iovec line[2] = {{const_cast<char*>(text), length}, {&lf, 1}};
-    writev(STDERR_FILENO, line, 2);
+// A stop after the BREAK key ends the process as Ctrl-C ends it, so that a
+// calling shell sees SIGINT (and a loop of it stops too).
+[[noreturn]] void end_by_sigint() {
+    signal(SIGINT, SIG_DFL);
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);
+    raise(SIGINT);
+    _exit(128 + SIGINT);
+}
+
+// The abnormal stop's text, then the request by name that failed last.
+[[noreturn]] void stop_abnormally(const char* text, int16_t textlen) {
+    host::say_on_stderr({text, text == nullptr || textlen < 0 ? 0 : static_cast<size_t>(textlen)});
+    const host::FailedRequest& failed = host::last_failed_request();
+    if (failed.error != 0) host::say_on_stderr("flatcmds: " + failed.name + ": " + host::error_text(failed.error));
+    _exit(1);
+}
+
+// A completion code is an exit status; one that the host cannot show as one
+// (outside 0 to 255) is a failure all the same.
+int exit_status(const int16_t* completioncode) {
+    const int code = completioncode == nullptr ? 0 : *completioncode;
+    return code >= 0 && code <= 255 ? code : 1;
 }
 
 } // namespace
+
+void host::say_on_stderr(std::string_view line) {
+    char lf = '\n';
+    iovec parts[2] = {{const_cast<char*>(line.data()), line.size()}, {&lf, 1}};
+    writev(STDERR_FILENO, parts, 2);
+}
 
 bool host::begin_run(std::string* error) {
     reset_files();
     reset_writing();
     reset_break();
+    reset_failed_request();
     return read_settings(error);
 }
 
-void PROCESS_STOP_(const int16_t* options, const char* text, int16_t textlen) {
+void PROCESS_STOP_(const int16_t* options, const char* text, int16_t textlen,
+                   const int16_t* completioncode) {
     host::flush_all();
-    if (options != nullptr && *options == 1) {
-        say_on_stderr(text, text == nullptr || textlen < 0 ? 0 : static_cast<size_t>(textlen));
-        _exit(1);
-    }
+    if (host::break_answered()) end_by_sigint();
+    if (options != nullptr && *options == 1) stop_abnormally(text, textlen);
+    int status = exit_status(completioncode);
     if (const int lost = host::first_lost_write()) {
-        const std::string line = "flatcmds: OUT is incomplete: " + std::string(std::strerror(lost)) +
-                                 " (error " + std::to_string(hostfs::error_of(lost)) + ")";
-        say_on_stderr(line.data(), line.size());
-        _exit(1);
+        host::say_on_stderr("flatcmds: OUT is incomplete: " + host::error_text(host::error_of(lost)));
+        if (status == 0) status = 1;
     }
     // _exit: stdio buffers that a forked child inherited are not written twice.
-    _exit(0);
+    _exit(status);
 }

@@ -20,6 +20,7 @@ namespace {
 
 Settings current;
 bool loaded = false;
+bool said_no_root = false;
 
 // The release that the stand-in reports when GUARDIAN_OSVERSION is not set.
 constexpr char DEFAULT_RELEASE_LETTER = 'L';
@@ -50,23 +51,31 @@ std::string real_path(const std::string& path) {
     return realpath(path.c_str(), buffer) != nullptr ? buffer : path;
 }
 
-// The nearest directory from `cwd` upward that has a G subdirectory.
-std::string default_root(const std::string& cwd) {
+// The nearest directory from `cwd` upward that has a G subdirectory; false,
+// with `cwd` itself, when there is none.
+bool default_root(const std::string& cwd, std::string& root) {
     for (std::string dir = cwd;;) {
-        if (is_directory(dir + "/G")) return dir;
+        if (is_directory(dir + "/G")) {
+            root = dir;
+            return true;
+        }
         const size_t slash = dir.rfind('/');
-        if (slash == std::string::npos || dir == "/") return cwd;
+        if (slash == std::string::npos || dir == "/") {
+            root = cwd;
+            return false;
+        }
         dir = slash == 0 ? "/" : dir.substr(0, slash);
     }
 }
 
-bool root_setting(const std::string& cwd, std::string& root, std::string& problem) {
+bool root_setting(const std::string& cwd, Settings& s, std::string& problem) {
     const char* value = std::getenv("GUARDIAN_ROOT");
+    s.root_found = true;
     if (value != nullptr && *value != '\0' && is_directory(value)) {
-        root = value;
+        s.root = value;
         return true;
     }
-    root = default_root(cwd);
+    s.root_found = default_root(cwd, s.root) || value != nullptr;
     return value == nullptr || keep_first_fault(problem, "GUARDIAN_ROOT is not a directory");
 }
 
@@ -162,12 +171,13 @@ bool read_settings(std::string* error) {
     const std::string cwd = working_directory();
     std::string problem;
     Settings s;
-    bool ok = root_setting(cwd, s.root, problem);
+    bool ok = root_setting(cwd, s, problem);
     ok = node_setting(s.node, problem) && ok;
     ok = defaults_setting(cwd, s, problem) && ok;
     ok = release_setting(s.osversion, problem) && ok;
     current = std::move(s);
     loaded = true;
+    said_no_root = false;
     if (!ok && error != nullptr) *error = problem;
     return ok;
 }
@@ -175,6 +185,13 @@ bool read_settings(std::string* error) {
 const Settings& settings() {
     assert(loaded && "host::begin_run comes first");
     return current;
+}
+
+void before_lookup() {
+    if (settings().root_found || said_no_root) return;
+    said_no_root = true;
+    say_on_stderr("flatcmds: no G directory in the current directory or above it; set GUARDIAN_ROOT to the "
+                  "directory that holds G");
 }
 
 int32_t node_number(const std::string& node) {

@@ -2,9 +2,10 @@
 // command line, and the start of the program.
 #include "platform/start.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -88,8 +89,14 @@ bool read_run_options(std::string_view list, char* out_field, std::string* error
 }
 
 [[noreturn]] void refuse_start(const std::string& fault) {
-    std::fputs(("flatcmds: " + fault + "\n").c_str(), stderr);
-    std::_Exit(2);
+    host::say_on_stderr("flatcmds: " + fault);
+    _exit(2);
+}
+
+// The message of a command line, or the refusal.
+void build_or_refuse(int argc, const char* const* argv) {
+    std::string error;
+    if (!build_startup_message(argc, argv, kept_message, &kept_length, &error)) refuse_start(error);
 }
 
 } // namespace
@@ -106,7 +113,9 @@ bool build_startup_message(int argc, const char* const* argv, int16_t* message,
     put_home_terminal(bytes + STARTUP_OUT_AT);
 
     const std::string line = joined(argc, argv);
+    // Blanks before a run-option list are skipped, as a command interpreter skips them.
     std::string_view text = line;
+    text.remove_prefix(std::min(text.size(), text.find_first_not_of(' ')));
     if (!text.empty() && text[0] == '/') {
         const size_t close = text.find('/', 1);
         if (close == std::string_view::npos) return refuse_with(error, "run-option list without its closing /");
@@ -120,16 +129,24 @@ bool build_startup_message(int argc, const char* const* argv, int16_t* message,
     return true;
 }
 
-void host_start(int argc, char** argv, MainProc main_proc) {
+void host_start(int argc, char** argv, MainProc main_proc, MainProc version_proc) {
     // A closed pipe on standard output must end the process as it ends cat,
     // whatever the parent left the signal at.
     std::signal(SIGPIPE, SIG_DFL);
     std::string error;
     if (!host::begin_run(&error)) refuse_start(error);
-    if (!build_startup_message(argc > 0 ? argc - 1 : 0, argv + 1, kept_message, &kept_length, &error))
-        refuse_start(error);
-    main_proc();
-    PROCESS_STOP_(nullptr, nullptr, 0);
+    // The Unix habits, each alone as the first argument.
+    const std::string_view alone = argc == 2 ? argv[1] : "";
+    if (alone == "--version") {
+        build_or_refuse(0, nullptr);
+        version_proc();
+    } else {
+        const char* const help[] = {"-HELP"};
+        if (alone == "--help") build_or_refuse(1, help);
+        else build_or_refuse(argc > 0 ? argc - 1 : 0, argv + 1);
+        main_proc();
+    }
+    PROCESS_STOP_(nullptr, nullptr, 0, nullptr);
 }
 
 int16_t INITIALIZER(int16_t*, int16_t*, StartupProc startup) {

@@ -7,10 +7,12 @@
 
 using MainProc = void (*)();
 
-// Reads the settings and the command line, refuses what no command interpreter
+// Begins the run, reads the command line, refuses what no command interpreter
 // would start (one line on standard error, exit status 2), and enters
-// `main_proc`, which ends the process itself.
-[[noreturn]] void host_start(int argc, char** argv, MainProc main_proc);
+// `main_proc`, which ends the process itself; `--help` alone is the parameter
+// text -HELP. `--version` alone enters `version_proc` instead, which plays the
+// platform's version tools.
+[[noreturn]] void host_start(int argc, char** argv, MainProc main_proc, MainProc version_proc);
 
 // The message that host_start hands to INITIALIZER, built from the arguments
 // that follow the program name. Needs the run begun (host::begin_run).

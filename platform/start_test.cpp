@@ -312,7 +312,7 @@ testsupport::ChildResult start_in_child(const std::vector<std::string>& args, Ma
         std::vector<char*> argv;
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        host_start(static_cast<int>(args.size()), argv.data(), main_proc);
+        host_start(static_cast<int>(args.size()), argv.data(), main_proc, main_never_entered);
     });
 }
 

@@ -28,14 +28,20 @@ struct RunState {
     int16_t errlen = 0;
 };
 
-[[noreturn]] void end_run() {
+// Completion codes: a whole listing or the help asked for, a listing that
+// stopped early, run parameters that were wrong.
+constexpr int16_t COMPLETED = 0;
+constexpr int16_t READ_ABORTED = 1;
+constexpr int16_t USAGE_ERROR = 2;
+
+[[noreturn]] void end_run(int16_t completioncode) {
     CLOSEALLEDIT();
-    PROCESS_STOP_(nullptr, nullptr, 0);
+    PROCESS_STOP_(nullptr, nullptr, 0, &completioncode);
 }
 
-[[noreturn]] void help_and_end() {
+[[noreturn]] void help_and_end(int16_t completioncode) {
     PRINTHELP();
-    end_run();
+    end_run(completioncode);
 }
 
 bool token_is(const TOKEN& token, std::string_view word) {
@@ -52,7 +58,7 @@ void open_out() {
     constexpr std::string_view text = "Can't open OUT file"sv;
     OUTPTR = move_text(OUTBUF, text);
     const int16_t abnormal = 1;
-    PROCESS_STOP_(&abnormal, OUTBUF, static_cast<int16_t>(text.size()));
+    PROCESS_STOP_(&abnormal, OUTBUF, static_cast<int16_t>(text.size()), nullptr);
 }
 
 // The parameter text, upshifted in place and split into TOKENAREA.
@@ -69,11 +75,11 @@ void split_parameters() {
 // The keyword checks; returns the chain switch or ends the run.
 int16_t check_keyword() {
     const TOKEN* tokens = TOKENAREA.TOKENS;
-    if (token_is(tokens[0], "-H"sv) || token_is(tokens[0], "-HELP"sv)) help_and_end();
+    if (token_is(tokens[0], "-H"sv) || token_is(tokens[0], "-HELP"sv)) help_and_end(COMPLETED);
     if (tokens[1].LEN == 0 && tokens[2].LEN == 0) return 0;
     if (token_is(tokens[1], "FILECHAIN"sv) && tokens[2].LEN == 0) return -1;
     write_text_line("Unknown key word used"sv);
-    help_and_end();
+    help_and_end(USAGE_ERROR);
 }
 
 // Adds a name, as it is displayed, at OUTPTR.
@@ -107,7 +113,7 @@ void write_listed_line(const RunState& run) {
     write_built_line();
     PRINTFILECHAIN(&run.stack);
     write_text_line("Read aborted"sv);
-    end_run();
+    end_run(READ_ABORTED);
 }
 
 [[noreturn]] void report_too_deep(const RunState& run) {
@@ -117,7 +123,7 @@ void write_listed_line(const RunState& run) {
     write_built_line();
     PRINTFILECHAIN(&run.stack);
     write_text_line("Read aborted"sv);
-    end_run();
+    end_run(READ_ABORTED);
 }
 
 [[noreturn]] void report_file_error(const RunState& run, int16_t error) {
@@ -128,7 +134,7 @@ void write_listed_line(const RunState& run) {
     write_built_line();
     if (run.stack.LEVEL > 0) PRINTFILECHAIN(&run.stack);
     write_text_line("Read aborted"sv);
-    end_run();
+    end_run(READ_ABORTED);
 }
 
 [[noreturn]] void list_tree(RunState& run) {
@@ -146,7 +152,7 @@ void write_listed_line(const RunState& run) {
         if (result == CHAIN_LOOP) report_loop(run);
         if (result == CHAIN_END) {
             write_text_line("Read successful"sv);
-            end_run();
+            end_run(COMPLETED);
         }
         if (result == CHAIN_TOO_DEEP) report_too_deep(run);
         report_file_error(run, result);
@@ -170,10 +176,17 @@ void FLATCMDS() {
     open_out();
     if (STARTUPMSG[STARTUP_TEXT_AT] == 0) {
         write_text_line("OBEY File name missing"sv);
-        help_and_end();
+        help_and_end(USAGE_ERROR);
     }
     split_parameters();
     PRINTBANNER();
     run.chainswitch = check_keyword();
     list_tree(run);
+}
+
+void show_version() {
+    ORPYXLLIK();
+    open_out();
+    T5309H02_FLATCMDS101_06SEP2001();
+    PROCESS_STOP_(nullptr, nullptr, 0, nullptr);
 }

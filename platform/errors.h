@@ -1,0 +1,26 @@
+// Inside the stand-in: what host failures mean as file-system errors, and the
+// words that every message on standard error gives for an error number.
+// Nothing outside platform/ includes this file.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// The file-system error of a host errno value: the one table of them.
+int16_t error_of(int host_errno);
+
+struct ErrorWords {
+    int16_t error;
+    std::string_view words; // without parentheses, so that none nest
+};
+
+// Every error number that the stand-in gives, with its words, in order.
+std::span<const ErrorWords> error_table();
+// "error N (words)".
+std::string error_text(int16_t error);
+
+} // namespace host
