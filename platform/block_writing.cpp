@@ -4,6 +4,8 @@
 // WRITEEDIT write through here.
 #include "platform/block_writing.h"
 
+#include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -20,17 +22,47 @@ namespace {
 
 int lost_write = 0; // errno of the first hand-over that lost lines
 
+// A descriptor that the caller left non-blocking is waited on when full; its
+// flags stay as the caller set them, for the caller shares that open file.
 int write_all(int fd, const char* bytes, size_t count) {
     while (count > 0) {
         const ssize_t written = write(fd, bytes, count);
         if (written < 0) {
             if (errno == EINTR) continue;
-            return errno;
+            if (errno != EAGAIN) return errno;
+            pollfd writable = {fd, POLLOUT, 0};
+            poll(&writable, 1, -1);
+            continue;
         }
         bytes += written;
         count -= static_cast<size_t>(written);
     }
     return 0;
+}
+
+// The signals that end a run from outside, held off while a block goes to a
+// regular file, so that they land between blocks and the file ends with a
+// whole line. Never while waiting on a pipe: Ctrl-C must stay useful there.
+class SignalsHeldOff {
+public:
+    SignalsHeldOff() {
+        sigset_t ending;
+        sigemptyset(&ending);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, signal);
+        sigprocmask(SIG_BLOCK, &ending, &callers_);
+    }
+    ~SignalsHeldOff() { sigprocmask(SIG_SETMASK, &callers_, nullptr); }
+    SignalsHeldOff(const SignalsHeldOff&) = delete;
+    SignalsHeldOff& operator=(const SignalsHeldOff&) = delete;
+
+private:
+    sigset_t callers_;
+};
+
+int write_block(const OpenFile& f) {
+    if (!f.hold_signals) return write_all(f.fd, f.block, f.end);
+    const SignalsHeldOff held;
+    return write_all(f.fd, f.block, f.end);
 }
 
 // An old last line without its LF gets it before new lines follow it.
@@ -43,11 +75,16 @@ int end_unended_line(int fd) {
 }
 
 // Hands the block to an EDIT file. Runs that append to one file take turns,
-// so that only the first of them ends an old last line.
+// so that only the first of them ends an old last line; signals are held off
+// once the turn is taken, not while waiting for it.
 int append_block(OpenFile& f) {
     flock(f.fd, LOCK_EX);
-    int failure = end_unended_line(f.fd);
-    if (failure == 0) failure = write_all(f.fd, f.block, f.end);
+    int failure;
+    {
+        const SignalsHeldOff held;
+        failure = end_unended_line(f.fd);
+        if (failure == 0) failure = write_all(f.fd, f.block, f.end);
+    }
     flock(f.fd, LOCK_UN);
     return failure;
 }
@@ -58,21 +95,11 @@ int append_block(OpenFile& f) {
 // has gone away is no such loss: SIGPIPE ends the run. Out of line: once a
 // block, it would crowd every line's write.
 [[gnu::noinline]] int16_t flush(OpenFile& f) {
-    const int failure = f.kind == Kind::EDIT_WRITER ? append_block(f) : write_all(f.fd, f.block, f.end);
+    const int failure = f.kind == Kind::EDIT_WRITER ? append_block(f) : write_block(f);
     f.end = 0;
     if (failure == 0) return 0;
     if (failure != EPIPE && lost_write == 0) lost_write = failure;
     return host::error_of(failure);
-}
-
-bool flush_writers_of(const struct stat& st) {
-    bool flushed = false;
-    for (OpenFile& f : all_files())
-        if (is_writer(f.kind) && f.end > 0 && f.dev == st.st_dev && f.ino == st.st_ino) {
-            flush(f);
-            flushed = true;
-        }
-    return flushed;
 }
 
 void flush_all() {
@@ -87,7 +114,7 @@ void reset_writing() { lost_write = 0; }
 int16_t write_line(OpenFile& f, const char* line, int16_t count) {
     if (count < 0) return fserr::ILLEGAL_COUNT;
     if (f.kind == Kind::TERMINAL && take_break()) return fserr::BREAK_ON_TERMINAL;
-    if (f.end + static_cast<size_t>(count) + 1 > BLOCK_BYTES)
+    if (f.end + static_cast<size_t>(count) + 1 > f.block_limit)
         if (const int16_t error = flush(f)) return error;
     std::memcpy(f.block + f.end, line, static_cast<size_t>(count));
     f.end += static_cast<size_t>(count);

@@ -2,8 +2,6 @@
 // to the host in one write. Nothing outside platform/ includes this file.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cstdint>
 
 #include "platform/file_table.h"
@@ -15,9 +13,6 @@ namespace host {
 int16_t write_line(OpenFile& f, const char* line, int16_t count);
 // Hands the block to the host: 0, or the error that lost its lines.
 int16_t flush(OpenFile& f);
-// Before its host file is opened as a command file, a writer hands over its
-// lines, so that the file holds every line listed before; true when one did.
-bool flush_writers_of(const struct stat& st);
 // Hands every writer's block to the host.
 void flush_all();
 // The host's errno of the first hand-over that lost lines; 0 when none did.

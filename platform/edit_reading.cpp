@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/block_writing.h"
 #include "platform/errors.h"
 #include "platform/hostfs.h"
 
@@ -75,14 +74,11 @@ int16_t open_edit_for_reading(OpenFile& slot, const std::string& path, int16_t* 
     int fd;
     struct stat st;
     if (const int16_t error = hostfs::open_regular(path, O_RDONLY, fd, st)) return error;
-    if (flush_writers_of(st) && fstat(fd, &st) != 0) {
-        const int16_t error = host::error_of(errno);
-        close(fd);
-        return error;
-    }
     install(slot, Kind::EDIT_READER, fd, DEVICE_DISK, FILECODE_EDIT, filenum);
-    slot.unread = st.st_size;
-    slot.host_at_end = st.st_size == 0;
+    // A file that OUT writes reads as it stood when OUT was opened: the run's
+    // own lines never come back in.
+    slot.unread = size_before_writers(st);
+    slot.host_at_end = slot.unread == 0;
     return 0;
 }
 

@@ -2,10 +2,13 @@
 // procedures and FILE_GETINFO_ answer from it.
 #include "platform/file_table.h"
 
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "platform/block_writing.h"
 
@@ -31,20 +34,48 @@ OpenFile* free_slot() {
     return nullptr;
 }
 
+namespace {
+
+// A writer's block and what it knows of its host file.
+void set_up_writer(OpenFile& slot) {
+    struct stat st;
+    if (fstat(slot.fd, &st) != 0) return;
+    slot.dev = st.st_dev;
+    slot.ino = st.st_ino;
+    slot.size_at_open = st.st_size;
+    if (slot.kind == Kind::TERMINAL) return; // written line by line
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+        slot.block_limit = PIPE_BUF;
+        return;
+    }
+    slot.hold_signals = S_ISREG(st.st_mode);
+    slot.large.reset(new (std::nothrow) char[LARGE_BLOCK_BYTES]);
+    if (slot.large) {
+        slot.block = slot.large.get();
+        slot.block_limit = LARGE_BLOCK_BYTES;
+    }
+}
+
+} // namespace
+
 void install(OpenFile& slot, Kind kind, int fd, int16_t device, int16_t filecode, int16_t* filenum) {
     const auto index = static_cast<int16_t>(&slot - files);
     slot = OpenFile{};
     slot.block = blocks[index];
+    slot.block_limit = BLOCK_BYTES;
     slot.kind = kind;
     slot.fd = fd;
     slot.typeinfo[TYPEINFO_DEVICE_TYPE] = device;
     slot.typeinfo[TYPEINFO_FILE_CODE] = filecode;
-    struct stat st;
-    if (is_writer(kind) && fstat(fd, &st) == 0) {
-        slot.dev = st.st_dev;
-        slot.ino = st.st_ino;
-    }
+    if (is_writer(kind)) set_up_writer(slot);
     *filenum = index;
+}
+
+off_t size_before_writers(const struct stat& st) {
+    for (const OpenFile& f : files)
+        if (is_writer(f.kind) && f.dev == st.st_dev && f.ino == st.st_ino)
+            return std::min(st.st_size, f.size_at_open);
+    return st.st_size;
 }
 
 int16_t close_file(OpenFile& f) {

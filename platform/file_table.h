@@ -3,10 +3,12 @@
 // platform/ includes this file.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "platform/guardian.h"
@@ -14,14 +16,21 @@
 namespace host {
 
 constexpr int MAX_FILES = 16;
-// Room for the longest line and a read or write of at least 64 KiB behind it.
+// A reader's block: room for the longest line and a read of at least 96 KiB
+// behind it.
 constexpr size_t BLOCK_BYTES = 128 * 1024;
+// A writer's block for files and devices: the file system's cost is per
+// call, so few large writes.
+constexpr size_t LARGE_BLOCK_BYTES = 1024 * 1024;
 
 enum class Kind : uint8_t { FREE, EDIT_READER, EDIT_WRITER, STREAM, TERMINAL };
 
 struct OpenFile {
     char* block = nullptr;         // this entry's block of the file's bytes
+    std::unique_ptr<char[]> large; // a writer's large block, when it has one
+    size_t block_limit = 0;        // bytes of whole lines that one write hands over
     Kind kind = Kind::FREE;
+    bool hold_signals = false;     // writer: a regular file, written with signals held off
     bool borrowed_fd = false;      // standard output, never closed
     bool host_at_end = false;      // reader: nothing more to read from the host
     int fd = -1;
@@ -32,7 +41,8 @@ struct OpenFile {
     off_t unread = 0;              // reader: bytes of the file as opened not yet read
     int32_t lines = 0;             // reader: lines delivered
     dev_t dev = 0;                 // writer: its host file, known again when
-    ino_t ino = 0;                 //   that file is opened as a command file
+    ino_t ino = 0;                 //   that file is opened as a command file,
+    off_t size_at_open = 0;        //   which then reads only what it held
 };
 
 inline bool is_edit(Kind kind) { return kind == Kind::EDIT_READER || kind == Kind::EDIT_WRITER; }
@@ -44,11 +54,17 @@ std::span<OpenFile> all_files();
 OpenFile* open_file(int16_t fnum);
 // A free entry; null when the table is full.
 OpenFile* free_slot();
-// Takes `slot` for the host file `fd` and gives its file number.
+// Takes `slot` for the host file `fd` and gives its file number. A writer's
+// blocks follow what fd is: whole lines of at most PIPE_BUF bytes for a pipe,
+// FIFO or socket, whose writes of that size are never torn or merged; large
+// blocks otherwise.
 void install(OpenFile& slot, Kind kind, int fd, int16_t device, int16_t filecode, int16_t* filenum);
 // Hands over what a writer still holds, closes the host file (standard
 // output stays open) and frees the entry.
 int16_t close_file(OpenFile& f);
+// The size that a writer's host file had when it was opened, when `st` is
+// that file; else the size in `st`.
+off_t size_before_writers(const struct stat& st);
 // Frees every entry, as at the start of a run.
 void reset_files();
 

@@ -226,18 +226,30 @@ TEST_F(Files, FileReadsAsItStoodWhenOpened) {
     }
 }
 
-TEST_F(Files, CommandFileOpenedAfterOutLinesHoldsThem) {
+// More lines than one block holds, so that some are in the file before a
+// command file is opened.
+const std::vector<std::string> MANY_LINES(200000, "before");
+
+std::string text_of(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+// A command file that is OUT itself reads only what it held when OUT was
+// opened: the run's own lines never come back in.
+TEST_F(Files, CommandFileThatIsOutReadsOnlyItsOldLines) {
     put("log", "old\n");
     int16_t out = -1;
     ASSERT_EQ(open_for_writing("log", out), 0);
-    write_lines(out, {"before"});
+    write_lines(out, MANY_LINES);
     int16_t in = -1;
     ASSERT_EQ(open_for_reading("log", in), 0);
     write_lines(out, {"after"});
     CLOSEEDIT(out);
     const Listing listing = read_rest(in);
-    EXPECT_EQ(listing.lines, (std::vector<std::string>{"old", "before"}));
-    EXPECT_EQ(box.read(STARTUP + std::string("log")), "old\nbefore\nafter\n");
+    EXPECT_EQ(listing.lines, (std::vector<std::string>{"old"}));
+    EXPECT_EQ(box.read(STARTUP + std::string("log")), "old\n" + text_of(MANY_LINES) + "after\n");
 }
 
 TEST_F(Files, OpenForReadingFails) {
@@ -481,23 +493,22 @@ TEST_F(Files, HomeTerminalThatIsNotATtyIsAStream) {
     EXPECT_EQ(child.err, "");
 }
 
-// Standard output redirected to a command file: as with an EDIT OUT file, the
-// file holds every line written before it was opened.
-TEST_F(Files, CommandFileThatIsStandardOutputHoldsItsLines) {
+// Standard output redirected to a command file counts as OUT there.
+TEST_F(Files, CommandFileThatIsStandardOutputReadsOnlyItsOldLines) {
     put("log", "old\n");
     const std::string path = host_path("log");
     const auto child = run_in_child([&path] {
         dup2(open(path.c_str(), O_WRONLY | O_APPEND), STDOUT_FILENO);
         const int16_t out = open_out("$TERM");
-        write_record(out, "before");
+        for (const std::string& line : MANY_LINES) write_record(out, line);
         int16_t in = -1;
         if (open_for_reading("log", in) != 0) _exit(2);
         write_record(out, "after");
-        if (read_rest(in).lines != std::vector<std::string>{"old", "before"}) _exit(3);
+        if (read_rest(in).lines != std::vector<std::string>{"old"}) _exit(3);
         PROCESS_STOP_(nullptr, nullptr, 0, nullptr);
     });
     EXPECT_EQ(child.status, 0);
-    EXPECT_EQ(box.read(STARTUP + std::string("log")), "old\nbefore\nafter\n");
+    EXPECT_EQ(box.read(STARTUP + std::string("log")), "old\n" + text_of(MANY_LINES) + "after\n");
 }
 
 TEST_F(Files, SpoolerJobsAreNumbered) {

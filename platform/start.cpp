@@ -131,8 +131,14 @@ bool build_startup_message(int argc, const char* const* argv, int16_t* message,
 
 void host_start(int argc, char** argv, MainProc main_proc, MainProc version_proc) {
     // A closed pipe on standard output must end the process as it ends cat,
-    // whatever the parent left the signal at.
+    // whatever the caller left the signal at; a file-size limit is a failed
+    // write (45) that the stop reports, not a silent death.
     std::signal(SIGPIPE, SIG_DFL);
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    sigprocmask(SIG_UNBLOCK, &pipe_signal, nullptr);
+    std::signal(SIGXFSZ, SIG_IGN);
     std::string error;
     if (!host::begin_run(&error)) refuse_start(error);
     // The Unix habits, each alone as the first argument.
