@@ -3,18 +3,17 @@
 // host can make. Run with standard output redirected (> /dev/null), which is
 // then the OUT kind "standard output".
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 
 #include "chain/chain.h"
 #include "output/out.h"
 #include "platform/guardian.h"
+#include "tests/support/sandbox.h"
 #include "text/scan.h"
 
 namespace {
@@ -29,37 +28,22 @@ constexpr int PART_LINES = 5000;
 constexpr int TOP_LINES = 1000;
 constexpr int64_t TREE_LINES = TOP_LINES + int64_t{PARTS} * PART_LINES;
 constexpr int64_t WRITES = 1'000'000; // lines per TWRITE run: 65 MB, not more
+const std::string SUBVOLUME = "G/system/startup/"; // $SYSTEM.STARTUP, the sandbox's default
 
-// A Guardian root with the tree and the four settings pinned, removed at exit.
-class Sandbox {
-public:
-    Sandbox() {
-        char name[] = "/tmp/flatcmds-micro.XXXXXX";
-        root_ = mkdtemp(name);
-        const fs::path subvolume = root_ / "G/bench/startup";
-        fs::create_directories(subvolume);
-        std::ofstream top(subvolume / "top");
-        for (int i = 0; i < TOP_LINES; ++i) {
-            top << LINE << '\n';
-            if (i % (TOP_LINES / PARTS) == 0) top << "  obey Part" << i / (TOP_LINES / PARTS) << '\n';
-        }
-        for (int p = 0; p < PARTS; ++p) {
-            std::ofstream part(subvolume / ("part" + std::to_string(p)));
-            for (int i = 0; i < PART_LINES; ++i) part << LINE << '\n';
-        }
-        setenv("GUARDIAN_ROOT", root_.c_str(), 1);
-        setenv("GUARDIAN_NODE", "\\BENCH", 1);
-        setenv("GUARDIAN_DEFAULTS", "$BENCH.STARTUP", 1);
-        setenv("GUARDIAN_OSVERSION", "L21", 1);
+// The tree in the default subvolume of a sandbox.
+void write_tree(const testsupport::Sandbox& box) {
+    std::string top;
+    for (int i = 0; i < TOP_LINES; ++i) {
+        top.append(LINE) += '\n';
+        if (i % (TOP_LINES / PARTS) == 0) top.append("  obey Part").append(std::to_string(i / (TOP_LINES / PARTS))) += '\n';
     }
-    ~Sandbox() { fs::remove_all(root_); }
-    const fs::path& root() const { return root_; }
+    box.write(SUBVOLUME + "top", top);
+    std::string part;
+    for (int i = 0; i < PART_LINES; ++i) part.append(LINE) += '\n';
+    for (int p = 0; p < PARTS; ++p) box.write(SUBVOLUME + "part" + std::to_string(p), part);
+}
 
-private:
-    fs::path root_;
-};
-
-const Sandbox* sandbox = nullptr;
+const testsupport::Sandbox* sandbox = nullptr;
 
 // The command word with the byte that ends it, as the chain reader matches it.
 struct MatchCase {
@@ -112,7 +96,7 @@ struct OutKind {
     std::string_view name;
 };
 constexpr std::array OUT_KINDS = {
-    OutKind{"a new EDIT file", "$BENCH.OUT.MICRO"sv},
+    OutKind{"a new EDIT file", "$SYSTEM.OUT.MICRO"sv},
     OutKind{"standard output", "$TERM"sv},
     OutKind{"the spooler", "$S.#MICRO"sv},
 };
@@ -134,16 +118,17 @@ void BM_TWRITE(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
     // Only an EDIT file can be closed; the others stay open until the end.
     CLOSEEDIT(fnum);
-    fs::remove_all(sandbox->root() / "G/bench/out");
-    fs::remove_all(sandbox->root() / "spool");
+    fs::remove_all(sandbox->path("G/system/out"));
+    fs::remove_all(sandbox->path("spool"));
 }
 BENCHMARK(BM_TWRITE)->DenseRange(0, OUT_KINDS.size() - 1)->Iterations(WRITES);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const Sandbox tree;
-    sandbox = &tree;
+    const testsupport::Sandbox box;
+    write_tree(box);
+    sandbox = &box;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -18,9 +18,13 @@ need() {
     fi
 }
 
+# The build that users get: g++, release. scripts/test runs every test on a
+# build of these options; build/release holds the program alone.
+RELEASE_OPTIONS=(-DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Release)
+
 # The release build of flatcmds in build/release.
 build_release() {
     need cmake g++ make
-    cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DFLATCMDS_TESTS=OFF >/dev/null
+    cmake -S . -B build/release "${RELEASE_OPTIONS[@]}" -DFLATCMDS_TESTS=OFF >/dev/null
     cmake --build build/release -j"$(nproc)" --target flatcmds >/dev/null
 }

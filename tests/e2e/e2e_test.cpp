@@ -4,8 +4,6 @@
 // compared with what the user must see.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -15,12 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/flatcmds.h"
 #include "tests/support/listing.h"
 #include "tests/support/sandbox.h"
 
 namespace fs = std::filesystem;
+using testsupport::ChildResult;
+using testsupport::Command;
+using testsupport::NOTICE;
 using testsupport::Sandbox;
 using testsupport::Lines;
+using testsupport::banner_line;
 using testsupport::cat;
 using testsupport::lines_of_chain;
 using testsupport::local;
@@ -36,16 +39,9 @@ Lines out_lines(const std::string& text) {
     return lines;
 }
 
-// Stands in an expected OUT for the banner's notice line, whose text is read
-// from a run of the program.
-const std::string NOTICE = "<notice line>";
 // Ends an expected line whose rest is not fixed (the name that the chain
 // reader reports for a name that cannot be resolved).
 const std::string ANY_REST = "<any rest>";
-
-std::string banner_line(const std::string& node = "\\PROD", const std::string& release = "L21") {
-    return "FLATCMDS (101) - T5309H02 - (06Sep2001)   System " + node + ", running NSK " + release;
-}
 
 Lines banner(const std::string& node = "\\PROD", const std::string& release = "L21") {
     return {banner_line(node, release), NOTICE};
@@ -77,6 +73,7 @@ struct Case {
     std::map<std::string, std::string> env = {}; // settings over the sandbox's
     std::string out_file = ""; // OUT is this host file, and stdout stays empty
     bool tail = false;         // `out` is the end of OUT only
+    std::string input = "";    // standard input; empty: /dev/null
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -121,6 +118,9 @@ std::vector<Case> cases() {
         // What the run writes, path by path.
         {.name = "NoParameters", .tree = A_TREE, .args = {},
          .out = cat({{"OBEY File name missing"}, HELP})},
+        // The program reads no parameters from standard input.
+        {.name = "NoParametersAndAFileNameOnStandardInput", .tree = A_TREE, .args = {},
+         .out = cat({{"OBEY File name missing"}, HELP}), .input = "A\n"},
         {.name = "BlankParameters", .tree = A_TREE, .args = {"   "},
          .out = cat({{"OBEY File name missing"}, HELP})},
         {.name = "Listing", .tree = STRTCOLD_TREE, .args = {"STRTCOLD"},
@@ -280,34 +280,6 @@ std::set<std::string> host_files(const std::string& root) {
     return files;
 }
 
-std::map<std::string, std::string> program_env(const Sandbox& box,
-                                               const std::map<std::string, std::string>& settings = {}) {
-    std::map<std::string, std::string> env = box.env();
-    for (const auto& [name, value] : settings) env[name] = value;
-    return env;
-}
-
-testsupport::ChildResult run_flatcmds(const Sandbox& box, std::vector<std::string> args,
-                                      const std::map<std::string, std::string>& settings = {}) {
-    args.insert(args.begin(), testsupport::flatcmds_bin());
-    return testsupport::run_program(args, program_env(box, settings), box.root());
-}
-
-// The banner's notice line, as a run of the program shows it.
-const std::string& notice() {
-    static const std::string line = [] {
-        Sandbox box;
-        const Lines out = out_lines(run_flatcmds(box, {"-H"}).out);
-        return out.size() > 1 ? out[1] : "<no notice line>";
-    }();
-    return line;
-}
-
-Lines with_notice(Lines lines) {
-    std::replace(lines.begin(), lines.end(), NOTICE, notice());
-    return lines;
-}
-
 // Expected lines that end in ANY_REST take the rest of the actual line.
 Lines fill_any_rest(Lines want, const Lines& got) {
     for (size_t i = 0; i < want.size() && i < got.size(); ++i) {
@@ -316,16 +288,6 @@ Lines fill_any_rest(Lines want, const Lines& got) {
         if (got[i].starts_with(fixed)) want[i] = got[i];
     }
     return want;
-}
-
-void expect_stderr(const std::string& err, const std::optional<std::string>& part) {
-    if (!part) {
-        EXPECT_EQ(err, "");
-        return;
-    }
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_TRUE(err.size() > 1 && err.back() == '\n') << err;
-    EXPECT_NE(err.find(*part), std::string::npos) << err;
 }
 
 void make_tree(const Sandbox& box, const Tree& tree) {
@@ -341,16 +303,18 @@ class Run : public testing::TestWithParam<Case> {};
 
 TEST_P(Run, WritesItsOutAndEndsWithItsStatus) {
     const Case& c = GetParam();
-    const Lines expected = with_notice(c.out);
+    const Lines expected = testsupport::with_notice(c.out);
     Sandbox box;
     make_tree(box, c.tree);
-    const std::string root = program_env(box, c.env).at("GUARDIAN_ROOT");
+    Command command = testsupport::flatcmds_command(box, c.args);
+    for (const auto& [name, value] : c.env) command.env[name] = value;
+    const std::string root = command.env.at("GUARDIAN_ROOT");
     std::set<std::string> files = host_files(root);
 
-    const testsupport::ChildResult r = run_flatcmds(box, c.args, c.env);
+    const ChildResult r = testsupport::run_program(command, {.input = c.input});
 
     EXPECT_EQ(r.status, c.status);
-    expect_stderr(r.err, c.err);
+    testsupport::expect_stderr(r.err, c.err);
     std::string out = r.out;
     if (!c.out_file.empty()) {
         EXPECT_EQ(r.out, "");
@@ -374,12 +338,12 @@ TEST(ClosedPipe, EndsTheRunBySigpipe) {
     std::string big;
     for (int i = 0; i < 100000; ++i) big += "line " + std::to_string(i) + "\n";
     box.write(local("BIG"), big);
-    std::map<std::string, std::string> env = program_env(box);
-    env["PATH"] = "/usr/bin:/bin";
-    env["FLATCMDS"] = testsupport::flatcmds_bin();
+    Command command{.argv = {"/bin/sh", "-c", "{ \"$FLATCMDS\" BIG; echo $? >status; } | head -1"},
+                    .env = box.env(), .cwd = box.root()};
+    command.env["PATH"] = "/usr/bin:/bin";
+    command.env["FLATCMDS"] = testsupport::flatcmds_bin();
 
-    const testsupport::ChildResult r = testsupport::run_program(
-        {"/bin/sh", "-c", "{ \"$FLATCMDS\" BIG; echo $? >status; } | head -1"}, env, box.root());
+    const ChildResult r = testsupport::run_program(command);
 
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, banner_line() + "\n");
@@ -399,7 +363,7 @@ TEST(VersionEntry, StandsUnmangledInTheSymbolTable) {
     const std::optional<std::string> nm = find_in_path("nm");
     if (!nm) GTEST_SKIP() << "nm is not installed";
 
-    const testsupport::ChildResult r = testsupport::run_program({*nm, testsupport::flatcmds_bin()}, {});
+    const ChildResult r = testsupport::run_program({.argv = {*nm, testsupport::flatcmds_bin()}, .env = {}});
 
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find(" T T5309H02_FLATCMDS101_06SEP2001\n"), std::string::npos);

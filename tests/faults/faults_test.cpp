@@ -9,13 +9,11 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -28,29 +26,28 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/flatcmds.h"
 #include "tests/support/listing.h"
 #include "tests/support/sandbox.h"
 
 namespace fs = std::filesystem;
+using testsupport::CHILD_SECONDS;
 using testsupport::ChildResult;
+using testsupport::NOTICE;
+using testsupport::Program;
 using testsupport::Sandbox;
 using testsupport::Lines;
 using testsupport::cat;
+using testsupport::flatcmds_command;
 using testsupport::lines_of_chain;
 using testsupport::local;
+using testsupport::notice;
 using testsupport::report_of_chain;
 using testsupport::split_lines;
 
 namespace {
 
-// A run that hangs is ended by SIGALRM and fails its test instead of the
-// whole suite.
-constexpr unsigned CHILD_SECONDS = 30;
-
-const std::string BANNER =
-    "FLATCMDS (101) - T5309H02 - (06Sep2001)   System \\PROD, running NSK L21";
-// Stands in an expected listing for the banner's notice line, read from a run.
-const std::string NOTICE = "<notice line>";
+const std::string BANNER = testsupport::banner_line();
 
 std::string full_name(const std::string& file) { return "\\PROD.$SYSTEM.STARTUP." + file; }
 
@@ -67,89 +64,12 @@ std::string numbered_lines(int count, int first = 0) {
 
 // --- Starting the program --------------------------------------------------
 
-std::vector<char*> c_strings(std::vector<std::string>& strings) {
-    std::vector<char*> pointers;
-    for (std::string& s : strings) pointers.push_back(s.data());
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
-// flatcmds started in the sandbox's root with its settings, standard output
-// and error in temporary files (or standard output on `stdout_fd`). `prepare`
-// runs in the child right before the program is entered.
-class Program {
-public:
-    Program(const Sandbox& box, std::vector<std::string> args, const std::function<void()>& prepare = {},
-            int stdout_fd = -1)
-        : out_(tmpfile()), err_(tmpfile()) {
-        args.insert(args.begin(), testsupport::flatcmds_bin());
-        std::vector<std::string> env;
-        for (const auto& [k, v] : box.env()) env.push_back(k + "=" + v);
-        std::vector<char*> argv = c_strings(args), envp = c_strings(env);
-        const std::string root = box.root();
-        std::fflush(nullptr);
-        pid_ = fork();
-        if (pid_ != 0) return;
-        alarm(CHILD_SECONDS);
-        const int devnull = open("/dev/null", O_RDONLY);
-        dup2(devnull, STDIN_FILENO);
-        dup2(stdout_fd >= 0 ? stdout_fd : fileno(out_), STDOUT_FILENO);
-        dup2(fileno(err_), STDERR_FILENO);
-        // The program starts with nothing open but its three standard files.
-        close_range(3, ~0U, 0);
-        if (chdir(root.c_str()) != 0) _exit(126);
-        if (prepare) prepare();
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    ~Program() {
-        if (!waited_) wait();
-        std::fclose(out_);
-        std::fclose(err_);
-    }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-
-    pid_t pid() const { return pid_; }
-
-    ChildResult wait() {
-        int wstatus = 0;
-        waitpid(pid_, &wstatus, 0);
-        waited_ = true;
-        ChildResult r;
-        r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-        r.out = contents(out_);
-        r.err = contents(err_);
-        return r;
-    }
-
-private:
-    static std::string contents(FILE* f) {
-        std::string s;
-        std::rewind(f);
-        char buffer[65536];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) s.append(buffer, n);
-        return s;
-    }
-
-    FILE* out_;
-    FILE* err_;
-    pid_t pid_ = -1;
-    bool waited_ = false;
-};
-
+// flatcmds run in the sandbox; `prepare` runs in the child right before the
+// program is entered.
 ChildResult run(const Sandbox& box, const std::vector<std::string>& args, const std::function<void()>& prepare = {}) {
-    return Program(box, args, prepare).wait();
-}
-
-// The banner's notice line, as a run of the program shows it.
-const std::string& notice() {
-    static const std::string line = [] {
-        Sandbox box;
-        const Lines out = split_lines(run(box, {"-H"}).out);
-        return out.size() > 1 ? out[1] : "<no notice line>";
-    }();
-    return line;
+    testsupport::Command command = flatcmds_command(box, args);
+    command.prepare = prepare;
+    return testsupport::run_program(command);
 }
 
 std::string banner_text() { return BANNER + "\n" + notice() + "\n"; }
@@ -351,16 +271,6 @@ std::vector<Case> cases() {
     };
 }
 
-void expect_stderr(const std::string& err, const std::optional<std::string>& part) {
-    if (!part) {
-        EXPECT_EQ(err, "");
-        return;
-    }
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_TRUE(!err.empty() && err.back() == '\n') << err;
-    EXPECT_NE(err.find(*part), std::string::npos) << err;
-}
-
 class Fault : public testing::TestWithParam<Case> {};
 
 TEST_P(Fault, ListsWhatItCanAndEndsWithItsStatus) {
@@ -373,16 +283,14 @@ TEST_P(Fault, ListsWhatItCanAndEndsWithItsStatus) {
     const ChildResult r = run(box, c.args, c.prepare);
 
     EXPECT_EQ(r.status, c.status);
-    expect_stderr(r.err, c.err);
+    testsupport::expect_stderr(r.err, c.err);
     const std::string out = c.out_file.empty() ? r.out : box.read(c.out_file);
     if (!c.out_file.empty()) {
         EXPECT_EQ(r.out, "");
     }
     if (c.listing) {
         ASSERT_TRUE(out.starts_with(expected)) << out;
-        Lines listing = *c.listing;
-        std::replace(listing.begin(), listing.end(), NOTICE, notice());
-        EXPECT_EQ(split_lines(out.substr(expected.size())), listing);
+        EXPECT_EQ(split_lines(out.substr(expected.size())), testsupport::with_notice(*c.listing));
     } else {
         EXPECT_EQ(out, "");
     }
@@ -418,7 +326,7 @@ TEST(OutThatFillsUp, KeepsItsOldLinesAndTheListingUpToTheLimit) {
         const ChildResult r = run(box, {"/OUT", "LISTING/", "A"}, file_size_limit(LIMIT));
 
         EXPECT_EQ(r.status, 1);
-        expect_stderr(r.err, "OUT is incomplete");
+        testsupport::expect_stderr(r.err, "OUT is incomplete");
         EXPECT_EQ(r.out, "");
         const std::string whole = c.before_listing + banner_text() + command_file + "Read successful\n";
         const std::string got = box.read(local("LISTING"));
@@ -447,7 +355,7 @@ TEST(CommandFileChangedWhileRead, ReadsAsItStandsOrStood) {
         const std::string path = box.path(local("A"));
         int ends[2];
         ASSERT_EQ(pipe(ends), 0);
-        Program program(box, {"A"}, {}, ends[1]);
+        Program program(flatcmds_command(box, {"A"}), {.stdout_fd = ends[1]});
         close(ends[1]);
         // A line of A has come: A is open, and the program stops at the full
         // pipe.
@@ -519,7 +427,7 @@ TEST(NothingLost, KilledRunLeavesOldLinesThenWholeNewLines) {
         box.write(local("LISTING"), old);
         const std::string listing = box.path(local("LISTING"));
 
-        Program program(box, {"/OUT", "LISTING/", "TOP"});
+        Program program(flatcmds_command(box, {"/OUT", "LISTING/", "TOP"}));
         const bool grew = grows_beyond(listing, old.size() + (2u << 20));
         kill(program.pid(), signal);
         const ChildResult r = program.wait();
@@ -587,7 +495,8 @@ protected:
 TEST_F(TwoRuns, AppendingToOneEditFileKeepTheirLinesWhole) {
     box.write(local("LOG"), "old\n");
     {
-        Program first(box, {"/OUT", "LOG/", "TOPA"}), second(box, {"/OUT", "LOG/", "TOPB"});
+        Program first(flatcmds_command(box, {"/OUT", "LOG/", "TOPA"}));
+        Program second(flatcmds_command(box, {"/OUT", "LOG/", "TOPB"}));
         EXPECT_EQ(first.wait().status, 0);
         EXPECT_EQ(second.wait().status, 0);
     }
@@ -606,7 +515,8 @@ TEST(NothingLost, TwoRunsAtOnceEndAnOldLastLineOnce) {
     box.write(local("SLOW"), slow + "done\n");
     box.write(local("LOG"), "old");
     {
-        Program first(box, {"/OUT", "LOG/", "SLOW"}), second(box, {"/OUT", "LOG/", "SLOW"});
+        Program first(flatcmds_command(box, {"/OUT", "LOG/", "SLOW"}));
+        Program second(flatcmds_command(box, {"/OUT", "LOG/", "SLOW"}));
         EXPECT_EQ(first.wait().status, 0);
         EXPECT_EQ(second.wait().status, 0);
     }
@@ -625,7 +535,7 @@ TEST(NothingLost, RunsToOneSpoolerLocationMakeAJobEach) {
     }
     std::vector<std::unique_ptr<Program>> programs;
     for (int k = 1; k <= RUNS; ++k)
-        programs.push_back(std::make_unique<Program>(box, std::vector<std::string>{"/OUT", "$S.#ZVK/", "J" + std::to_string(k)}));
+        programs.push_back(std::make_unique<Program>(flatcmds_command(box, {"/OUT", "$S.#ZVK/", "J" + std::to_string(k)})));
     for (auto& p : programs) EXPECT_EQ(p->wait().status, 0);
 
     std::vector<std::string> jobs;

@@ -1,6 +1,6 @@
 // Expected listings for the tests that run the built program: the host path
-// of a file of the default subvolume, OUT split into lines, and the lines of
-// a chain of files F1 -> F2 -> ... Fn.
+// of a file of the default subvolume, OUT split into lines, the banner's
+// first line, and the lines of a chain of files F1 -> F2 -> ... Fn.
 #pragma once
 
 #include <algorithm>
@@ -26,6 +26,11 @@ inline Lines split_lines(const std::string& text) {
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+}
+
+// The banner's first line on a node of a release.
+inline std::string banner_line(const std::string& node = "\\PROD", const std::string& release = "L21") {
+    return "FLATCMDS (101) - T5309H02 - (06Sep2001)   System " + node + ", running NSK " + release;
 }
 
 inline Lines cat(std::initializer_list<Lines> parts) {

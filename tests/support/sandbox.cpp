@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -61,12 +62,27 @@ std::map<std::string, std::string> Sandbox::env() const {
 
 namespace {
 
-std::string slurp(int fd) {
+std::string contents(FILE* file) {
     std::string s;
-    char buf[65536];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
+    std::rewind(file);
+    char buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) s.append(buffer, n);
     return s;
+}
+
+FILE* temporary_file() {
+    FILE* file = std::tmpfile();
+    if (!file) throw std::runtime_error("tmpfile failed");
+    return file;
+}
+
+// A temporary file that holds `text`, read from its start.
+FILE* file_of(const std::string& text) {
+    FILE* file = temporary_file();
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fflush(file);
+    std::rewind(file);
+    return file;
 }
 
 int decode(int wstatus) {
@@ -75,63 +91,65 @@ int decode(int wstatus) {
     return -1;
 }
 
-// Forks with standard output and error going to temporary files, so that a
-// child that writes much never blocks on a full pipe.
-ChildResult fork_captured(const std::function<void()>& in_child) {
-    FILE* out = tmpfile();
-    FILE* err = tmpfile();
-    fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int devnull = open("/dev/null", O_RDONLY);
-        dup2(devnull, 0);
-        dup2(fileno(out), 1);
-        dup2(fileno(err), 2);
-        in_child();
-        _exit(0);
-    }
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    ChildResult r;
-    r.status = decode(wstatus);
-    lseek(fileno(out), 0, SEEK_SET);
-    lseek(fileno(err), 0, SEEK_SET);
-    r.out = slurp(fileno(out));
-    r.err = slurp(fileno(err));
-    fclose(out);
-    fclose(err);
-    return r;
+std::vector<char*> c_strings(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (std::string& s : strings) pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+[[noreturn]] void exec(const Command& command) {
+    // The program starts with nothing open but its three standard files.
+    close_range(3, ~0U, 0);
+    if (!command.cwd.empty() && chdir(command.cwd.c_str()) != 0) _exit(126);
+    if (command.prepare) command.prepare();
+    std::vector<std::string> args = command.argv, env;
+    for (const auto& [name, value] : command.env) env.push_back(name + "=" + value);
+    const std::vector<char*> argv = c_strings(args), envp = c_strings(env);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
 }
 
 } // namespace
 
-ChildResult run_in_child(const std::function<void()>& body) {
-    return fork_captured([&] {
+Child::Child(const std::function<void()>& body, const ChildFiles& files)
+    : out_(temporary_file()), err_(temporary_file()) {
+    FILE* input = files.input.empty() ? nullptr : file_of(files.input);
+    std::fflush(nullptr);
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        alarm(CHILD_SECONDS);
+        dup2(input ? fileno(input) : open("/dev/null", O_RDONLY), STDIN_FILENO);
+        dup2(files.stdout_fd >= 0 ? files.stdout_fd : fileno(out_), STDOUT_FILENO);
+        dup2(fileno(err_), STDERR_FILENO);
         body();
-        fflush(nullptr);
+        std::fflush(nullptr);
         _exit(0);
-    });
+    }
+    if (input) std::fclose(input);
 }
 
-ChildResult run_program(const std::vector<std::string>& argv,
-                        const std::map<std::string, std::string>& env, const std::string& cwd) {
-    return fork_captured([&] {
-        std::vector<std::string> envs;
-        for (const auto& [k, v] : env) envs.push_back(k + "=" + v);
-        std::vector<char*> a, e;
-        for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-        for (const auto& s : envs) e.push_back(const_cast<char*>(s.c_str()));
-        a.push_back(nullptr);
-        e.push_back(nullptr);
-        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-        execve(a[0], a.data(), e.data());
-        _exit(127);
-    });
+Child::~Child() {
+    if (!waited_) wait();
+    std::fclose(out_);
+    std::fclose(err_);
 }
 
-std::string flatcmds_bin() {
-    const char* bin = getenv("FLATCMDS_BIN");
-    return bin ? bin : "flatcmds";
+ChildResult Child::wait() {
+    int wstatus = 0;
+    waitpid(pid_, &wstatus, 0);
+    waited_ = true;
+    return {decode(wstatus), contents(out_), contents(err_)};
+}
+
+ChildResult run_in_child(const std::function<void()>& body) { return Child(body).wait(); }
+
+Program::Program(const Command& command, const ChildFiles& files)
+    : Child([&command] { exec(command); }, files) {}
+
+ChildResult run_program(const Command& command, const ChildFiles& files) {
+    return Program(command, files).wait();
 }
 
 void drop_file_capabilities() {

@@ -1,7 +1,10 @@
 // Test fixtures: a temporary Guardian root with all four settings pinned, and
-// children that run a body or the built program with their output captured.
+// child processes that run a body or a program with their output captured.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -33,23 +36,63 @@ private:
     std::string root_;
 };
 
+// A child that hangs is ended by SIGALRM after this long and fails its test
+// instead of the whole suite.
+constexpr unsigned CHILD_SECONDS = 30;
+
 struct ChildResult {
     int status = -1;      // exit status, or 128 + signal
     std::string out;      // standard output
     std::string err;      // standard error
 };
 
-// Runs `body` in a forked child; the child exits 0 if the body returns.
+// The standard files of a child besides standard error, which always goes to
+// a temporary file.
+struct ChildFiles {
+    std::string input = ""; // standard input holds this; empty: /dev/null
+    int stdout_fd = -1;     // standard output; -1: a temporary file
+};
+
+// A forked child that runs `body` and exits 0 if the body returns. Its output
+// goes to temporary files, so that a child that writes much never blocks on a
+// full pipe. It runs at most CHILD_SECONDS.
+class Child {
+public:
+    explicit Child(const std::function<void()>& body, const ChildFiles& files = {});
+    ~Child();
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // Waits for the end of the child; call it once.
+    ChildResult wait();
+
+private:
+    FILE* out_;
+    FILE* err_;
+    pid_t pid_ = -1;
+    bool waited_ = false;
+};
+
+// Runs `body` in a child to its end.
 ChildResult run_in_child(const std::function<void()>& body);
 
-// Runs a program with the given arguments and environment (replacing the
-// whole environment), standard input from /dev/null.
-ChildResult run_program(const std::vector<std::string>& argv,
-                        const std::map<std::string, std::string>& env,
-                        const std::string& cwd = "");
+// A program to start: argv[0] is its path; `env` is its whole environment.
+struct Command {
+    std::vector<std::string> argv;
+    std::map<std::string, std::string> env;
+    std::string cwd = "";                 // empty: the test's own
+    std::function<void()> prepare = {};   // runs in the child right before the exec
+};
 
-// The built flatcmds executable (FLATCMDS_BIN, set by CTest).
-std::string flatcmds_bin();
+// A child that runs the command, with nothing open but its standard files.
+class Program : public Child {
+public:
+    explicit Program(const Command& command, const ChildFiles& files = {});
+};
+
+// Runs the command to its end.
+ChildResult run_program(const Command& command, const ChildFiles& files = {});
 
 // Drops cap_dac_override and cap_dac_read_search from this process, so that
 // root meets file permissions. Call it in a child only.

@@ -1,0 +1,45 @@
+#include "tests/support/flatcmds.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace testsupport {
+
+std::string flatcmds_bin() {
+    const char* bin = std::getenv("FLATCMDS_BIN");
+    return bin ? bin : "flatcmds";
+}
+
+Command flatcmds_command(const Sandbox& box, const std::vector<std::string>& args) {
+    Command command{.argv = {flatcmds_bin()}, .env = box.env(), .cwd = box.root()};
+    command.argv.insert(command.argv.end(), args.begin(), args.end());
+    return command;
+}
+
+const std::string& notice() {
+    static const std::string line = [] {
+        Sandbox box;
+        const Lines out = split_lines(run_program(flatcmds_command(box, {"-H"})).out);
+        return out.size() > 1 ? out[1] : "<no notice line>";
+    }();
+    return line;
+}
+
+Lines with_notice(Lines lines) {
+    std::replace(lines.begin(), lines.end(), NOTICE, notice());
+    return lines;
+}
+
+void expect_stderr(const std::string& err, const std::optional<std::string>& part) {
+    if (!part) {
+        EXPECT_EQ(err, "");
+        return;
+    }
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_TRUE(err.size() > 1 && err.back() == '\n') << err;
+    EXPECT_NE(err.find(*part), std::string::npos) << err;
+}
+
+} // namespace testsupport

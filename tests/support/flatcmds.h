@@ -1,0 +1,33 @@
+// The built flatcmds in tests: started in a sandbox as a user starts it, the
+// notice line of its banner, and the one line that it may write to standard
+// error.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/listing.h"
+#include "tests/support/sandbox.h"
+
+namespace testsupport {
+
+// The built flatcmds executable (FLATCMDS_BIN, set by CTest).
+std::string flatcmds_bin();
+
+// flatcmds with these arguments, started in the sandbox's root with its
+// settings.
+Command flatcmds_command(const Sandbox& box, const std::vector<std::string>& args);
+
+// Stands in an expected listing for the banner's notice line, whose text is
+// read from a run of the program.
+inline const std::string NOTICE = "<notice line>";
+// The banner's notice line, as a run of the program shows it.
+const std::string& notice();
+// The lines with each NOTICE replaced by the notice line.
+Lines with_notice(Lines lines);
+
+// None: standard error is empty; else it is one line that holds `part`.
+void expect_stderr(const std::string& err, const std::optional<std::string>& part);
+
+} // namespace testsupport
