@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/guardian.h"
+#include "platform/host.h"
 #include "tests/support/sandbox.h"
 
 namespace {
@@ -741,6 +742,33 @@ TEST_F(Files, NoBreakKeyWhenSigintStartsIgnored) {
     close(master);
     close(slave);
     EXPECT_EQ(child.status, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Without a root that holds G, the first lookup of each run says so, once.
+TEST(MissingRoot, OneLineARunHoweverManyNamesAreLookedUp) {
+    char templ[] = "/tmp/flatcmds-noroot-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    const std::string nowhere = templ;
+    const auto child = run_in_child([&nowhere] {
+        testsupport::Sandbox box; // pins the other settings
+        unsetenv("GUARDIAN_ROOT");
+        if (chdir(nowhere.c_str()) != 0) _exit(2);
+        for (int run = 0; run < 2; ++run) {
+            if (!host::begin_run(nullptr)) _exit(3);
+            int16_t fnum = -1;
+            for (const char* name : {"A", "B", "$DATA.SUB.C"})
+                if (open_for_reading(name, fnum) != fserr::NO_SUCH_DEVICE) _exit(4);
+            if (open_for_writing("D", fnum) != fserr::NO_SUCH_DEVICE) _exit(5);
+        }
+    });
+    fs::remove_all(nowhere);
+    EXPECT_EQ(child.status, 0);
+    EXPECT_EQ(std::count(child.err.begin(), child.err.end(), '\n'), 2) << child.err;
+    EXPECT_NE(child.err.find("GUARDIAN_ROOT"), std::string::npos) << child.err;
 }
 
 } // namespace

@@ -117,41 +117,41 @@ std::vector<Case> cases() {
     std::vector<Case> all = {
         // What the run writes, path by path.
         {.name = "NoParameters", .tree = A_TREE, .args = {},
-         .out = cat({{"OBEY File name missing"}, HELP})},
+         .out = cat({{"OBEY File name missing"}, HELP}), .status = 2},
         // The program reads no parameters from standard input.
         {.name = "NoParametersAndAFileNameOnStandardInput", .tree = A_TREE, .args = {},
-         .out = cat({{"OBEY File name missing"}, HELP}), .input = "A\n"},
+         .out = cat({{"OBEY File name missing"}, HELP}), .status = 2, .input = "A\n"},
         {.name = "BlankParameters", .tree = A_TREE, .args = {"   "},
-         .out = cat({{"OBEY File name missing"}, HELP})},
+         .out = cat({{"OBEY File name missing"}, HELP}), .status = 2},
         {.name = "Listing", .tree = STRTCOLD_TREE, .args = {"STRTCOLD"},
          .out = cat({banner(), STRTCOLD_PLAIN, {"Read successful"}})},
         {.name = "EmptyFile", .tree = {{local("A"), ""}}, .args = {"A"},
          .out = listing_of_a({})},
         {.name = "CallsItself", .tree = {{local("A"), "a1\nOBEY A\nnever\n"}}, .args = {"A"},
          .out = cat({banner(), {"a1", "*** Error ***", "File $SYSTEM.STARTUP.A calles itself!",
-                                "$SYSTEM.STARTUP.A", " $SYSTEM.STARTUP.A", "Read aborted"}})},
+                                "$SYSTEM.STARTUP.A", " $SYSTEM.STARTUP.A", "Read aborted"}}), .status = 1},
         {.name = "CallsItselfThroughAnother",
          .tree = {{local("A"), "obey b\nnever\n"}, {local("B"), "b1\nO \\prod.$system.startup.a\n"}},
          .args = {"A,FILECHAIN"},
          .out = cat({banner(), {"$SYSTEM.STARTUP.A $SYSTEM.STARTUP.B: b1", "*** Error ***",
                                 "File $SYSTEM.STARTUP.A calles itself!", "$SYSTEM.STARTUP.A",
-                                " $SYSTEM.STARTUP.B", "  $SYSTEM.STARTUP.A", "Read aborted"}})},
+                                " $SYSTEM.STARTUP.B", "  $SYSTEM.STARTUP.A", "Read aborted"}}), .status = 1},
         {.name = "TenFilesChained", .tree = chain_of(10), .args = {"F1"},
          .out = cat({banner(), lines_of_chain(10), {"Read successful"}})},
         {.name = "MoreThanTenFilesChained", .tree = chain_of(10, "obey F11\n"), .args = {"F1"},
          .out = cat({banner(), lines_of_chain(10), {"More than 10 files chained"}, report_of_chain(10),
-                     {"Read aborted"}})},
+                     {"Read aborted"}}), .status = 1},
         {.name = "TopFileMissing", .tree = A_TREE, .args = {"NOSUCH"},
          .out = cat({banner(), {"Error 11 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.NOSUCH",
-                                "Read aborted"}})},
+                                "Read aborted"}}), .status = 1},
         {.name = "TopFileIsDirectory", .tree = {{local("SUB") + "/", ""}}, .args = {"SUB"},
          .out = cat({banner(), {"Error 2 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.SUB",
-                                "Read aborted"}})},
+                                "Read aborted"}}), .status = 1},
         {.name = "NestedFileMissing",
          .tree = {{local("A"), "a1\nobey b\nnever\n"}, {local("B"), "b1\nO MISSING\n"}}, .args = {"A"},
          .out = cat({banner(), {"a1", "b1", "Error 11 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.MISSING",
                                 "$SYSTEM.STARTUP.A", " $SYSTEM.STARTUP.B", "  $SYSTEM.STARTUP.MISSING",
-                                "Read aborted"}})},
+                                "Read aborted"}}), .status = 1},
         // 123 bytes is the longest line the run takes; a longer one fails the read.
         {.name = "NestedLineTooLong",
          .tree = {{local("A"), "obey b\n"},
@@ -159,11 +159,11 @@ std::vector<Case> cases() {
          .args = {"A"},
          .out = cat({banner(), {"b1", std::string(123, 'x'),
                                 "Error 21 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.B",
-                                "$SYSTEM.STARTUP.A", " $SYSTEM.STARTUP.B", "Read aborted"}})},
+                                "$SYSTEM.STARTUP.A", " $SYSTEM.STARTUP.B", "Read aborted"}}), .status = 1},
         {.name = "TopLineTooLong",
          .tree = {{local("A"), std::string(123, 'x') + "\n" + std::string(124, 'y') + "\nnever\n"}}, .args = {"A"},
          .out = cat({banner(), {std::string(123, 'x'), "Error 21 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.A",
-                                "Read aborted"}})},
+                                "Read aborted"}}), .status = 1},
         // A CR before the LF is not part of the line, nor of a name on it.
         {.name = "CrlfLines",
          .tree = {{local("A"), std::string(123, 'x') + "\r\n\r\nO b\r\na2\r\n"}, {local("B"), "b1\r\n"}},
@@ -174,16 +174,16 @@ std::vector<Case> cases() {
          .args = {"A"},
          .out = cat({banner(), {std::string(3, '\0'), "", std::string(123, '\0'), "Read successful"}})},
         {.name = "FileOfNulBytesTooLong", .tree = {{local("A"), std::string(200, '\0')}}, .args = {"A"},
-         .out = cat({banner(), {"Error 21 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.A", "Read aborted"}})},
+         .out = cat({banner(), {"Error 21 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.A", "Read aborted"}}), .status = 1},
         // A zero byte ends an OBEY line for the reader: the name is empty.
         {.name = "NulAfterTheObeyWord", .tree = {{local("A"), "a1\nO " + std::string(1, '\0') + "b\n"}, {local("B"), "b1\n"}},
          .args = {"A"},
          .out = cat({banner(), {"a1", "Error 13 while accessing OBEY file: ", "$SYSTEM.STARTUP.A", " ",
-                                "Read aborted"}})},
+                                "Read aborted"}}), .status = 1},
         {.name = "NestedFileOnMissingNode", .tree = {{local("A"), "O \\WEST.$SYSTEM.STARTUP.B\n"}},
          .args = {"A"},
          .out = cat({banner(), {"Error 18 while accessing OBEY file: \\WEST.$SYSTEM.STARTUP.B",
-                                "$SYSTEM.STARTUP.A", " \\WEST.$SYSTEM.STARTUP.B", "Read aborted"}})},
+                                "$SYSTEM.STARTUP.A", " \\WEST.$SYSTEM.STARTUP.B", "Read aborted"}}), .status = 1},
         // Names on another node keep their node in the prefix and in the report.
         {.name = "ChainThroughAnotherNode",
          .tree = {{local("A"), "a1\nobey \\east.$system.startup.b\n"},
@@ -192,7 +192,7 @@ std::vector<Case> cases() {
          .out = cat({banner(), {"$SYSTEM.STARTUP.A: a1", "$SYSTEM.STARTUP.A \\EAST.$SYSTEM.STARTUP.B: b1",
                                 "Error 11 while accessing OBEY file: \\EAST.$SYSTEM.STARTUP.GONE",
                                 "$SYSTEM.STARTUP.A", " \\EAST.$SYSTEM.STARTUP.B", "  \\EAST.$SYSTEM.STARTUP.GONE",
-                                "Read aborted"}})},
+                                "Read aborted"}}), .status = 1},
 
         // The parameter texts.
         {.name = "HelpH", .tree = A_TREE, .args = {"-h"}, .out = cat({banner(), HELP})},
@@ -201,13 +201,24 @@ std::vector<Case> cases() {
         {.name = "HelpMixed", .tree = A_TREE, .args = {"-Help"}, .out = cat({banner(), HELP})},
         {.name = "HelpBeforeKeyword", .tree = A_TREE, .args = {"-H,FILECHAIN"}, .out = cat({banner(), HELP})},
         {.name = "HelpTooShortIsAFileName", .tree = A_TREE, .args = {"-HEL"},
-         .out = cat({banner(), {"Error 13 while accessing OBEY file: " + ANY_REST, "Read aborted"}})},
+         .out = cat({banner(), {"Error 13 while accessing OBEY file: " + ANY_REST, "Read aborted"}}), .status = 1},
         {.name = "HelpTooLongIsAFileName", .tree = A_TREE, .args = {"-HELPS"},
-         .out = cat({banner(), {"Error 13 while accessing OBEY file: " + ANY_REST, "Read aborted"}})},
+         .out = cat({banner(), {"Error 13 while accessing OBEY file: " + ANY_REST, "Read aborted"}}), .status = 1},
         {.name = "SingleCommaIsAnEmptyName", .tree = A_TREE, .args = {","},
-         .out = cat({banner(), {"Error 13 while accessing OBEY file: " + ANY_REST, "Read aborted"}})},
+         .out = cat({banner(), {"Error 13 while accessing OBEY file: " + ANY_REST, "Read aborted"}}), .status = 1},
         {.name = "LongestParameterText", .tree = A_TREE, .args = {long_parameters(529)},
          .out = listing_of_a({"$SYSTEM.STARTUP.A: a1"})},
+
+        // The Unix habits, each alone as the first argument; with more
+        // arguments they are parameter text like any other word.
+        {.name = "HelpDoubleDash", .tree = A_TREE, .args = {"--help"}, .out = cat({banner(), HELP})},
+        {.name = "HelpDoubleDashAndMore", .tree = A_TREE, .args = {"--help", "FILECHAIN"},
+         .out = cat({banner(), {"Error 13 while accessing OBEY file: --HELP", "Read aborted"}}), .status = 1},
+        {.name = "Version", .tree = A_TREE, .args = {"--version"}, .out = banner()},
+        {.name = "VersionAndMore", .tree = A_TREE, .args = {"--version", "FILECHAIN"},
+         .out = cat({banner(), {"Error 13 while accessing OBEY file: --VERSION", "Read aborted"}}), .status = 1},
+        {.name = "VersionWithMalformedSetting", .tree = A_TREE, .args = {"--version"}, .out = {}, .status = 2,
+         .err = "GUARDIAN_NODE", .env = {{"GUARDIAN_NODE", "PROD"}}},
 
         // Before the program starts.
         {.name = "UnknownRunOption", .tree = A_TREE, .args = {"/PRI", "150/", "A"}, .out = {}, .status = 2,
@@ -240,7 +251,11 @@ std::vector<Case> cases() {
          .args = {"/out", "$data.lists.flat/", "a"}, .out = listing_of_a({"a1"}),
          .out_file = "G/data/lists/flat"},
         {.name = "OutOnMissingVolume", .tree = A_TREE, .args = {"/OUT", "$NOVOL.LISTS.A/", "A"}, .out = {},
-         .status = 1, .err = "Can't open OUT file"},
+         .status = 1,
+         .err = "Can't open OUT file\nflatcmds: \\PROD.$NOVOL.LISTS.A: error 14 (no such volume, device or process)\n"},
+        // Blanks before the run-option list are skipped, as a command interpreter skips them.
+        {.name = "BlanksBeforeRunOptions", .tree = A_TREE, .args = {" /OUT X/ A"}, .out = listing_of_a({"a1"}),
+         .out_file = local("X")},
 
         // The bundled example tree lists whole.
         {.name = "ExampleTree", .tree = {}, .args = {"STRTCOLD,", "FILECHAIN"},
@@ -268,7 +283,7 @@ std::vector<Case> cases() {
     };
     for (const auto& [name, text] : refused)
         all.push_back({.name = name, .tree = STRTCOLD_TREE, .args = {text},
-                       .out = cat({banner(), {"Unknown key word used"}, HELP})});
+                       .out = cat({banner(), {"Unknown key word used"}, HELP}), .status = 2});
     return all;
 }
 
@@ -349,6 +364,26 @@ TEST(ClosedPipe, EndsTheRunBySigpipe) {
     EXPECT_EQ(r.out, banner_line() + "\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(box.read("status"), "141\n");
+}
+
+// Without GUARDIAN_ROOT, in a directory with no G at or above it, the first
+// name looked up says why nothing can be found; once a run.
+TEST(MissingRoot, FirstLookupSaysNoGDirectoryWasFound) {
+    Sandbox box;
+    char templ[] = "/tmp/flatcmds-noroot-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    const std::string nowhere = templ;
+    testsupport::Command command = testsupport::flatcmds_command(box, {"A"});
+    command.env.erase("GUARDIAN_ROOT");
+    command.cwd = nowhere;
+
+    const testsupport::ChildResult r = testsupport::run_program(command);
+    fs::remove_all(nowhere);
+
+    EXPECT_EQ(r.status, 1);
+    testsupport::expect_stderr(r.err, "no G directory");
+    EXPECT_NE(r.err.find("GUARDIAN_ROOT"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("Error 14 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.A"), std::string::npos) << r.out;
 }
 
 std::optional<std::string> find_in_path(const std::string& program) {

@@ -4,6 +4,7 @@
 // too long; and runs that are killed or run at the same time, which must not
 // lose or tear a line.
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <linux/capability.h>
 #include <sys/prctl.h>
@@ -24,6 +25,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/flatcmds.h"
@@ -92,9 +94,11 @@ std::function<void()> free_descriptors(rlim_t count) {
     };
 }
 
+// SIGXFSZ at its default: the program itself turns the limit into a failed
+// write instead of a silent death.
 std::function<void()> file_size_limit(rlim_t bytes) {
     return [bytes] {
-        signal(SIGXFSZ, SIG_IGN);
+        signal(SIGXFSZ, SIG_DFL);
         const rlimit limit = {bytes, bytes};
         setrlimit(RLIMIT_FSIZE, &limit);
     };
@@ -167,6 +171,13 @@ Lines error_and_abort(int error, const std::string& name, const Lines& report = 
 
 const std::string LONG_WORD(200, 'A');
 
+const std::string OUT_INCOMPLETE = "flatcmds: OUT is incomplete: error 45 (disk full or file too large)";
+
+// The abnormal stop's two lines: its text, then the request that failed.
+std::string cant_open_out(const std::string& name, const std::string& error) {
+    return "Can't open OUT file\nflatcmds: " + name + ": " + error + "\n";
+}
+
 std::vector<Case> cases() {
     const Step a_calls = files({{"A", "a1\nO secret\na2\n"}});
     const Lines report_a_secret = {"$SYSTEM.STARTUP.A", " $SYSTEM.STARTUP.SECRET"};
@@ -174,91 +185,114 @@ std::vector<Case> cases() {
         // Command files that may not be read: 48.
         {.name = "UnreadableTopFile", .setup = {files({{"SECRET", "never\n"}}), mode(local("SECRET"), 0)},
          .args = {"SECRET"}, .prepare = without_file_capabilities,
-         .listing = error_and_abort(48, full_name("SECRET"))},
+         .listing = error_and_abort(48, full_name("SECRET")), .status = 1},
         {.name = "UnreadableNestedFile", .setup = {a_calls, files({{"SECRET", "never\n"}}), mode(local("SECRET"), 0)},
          .args = {"A"}, .prepare = without_file_capabilities,
-         .listing = cat({{"a1"}, error_and_abort(48, full_name("SECRET"), report_a_secret)})},
+         .listing = cat({{"a1"}, error_and_abort(48, full_name("SECRET"), report_a_secret)}), .status = 1},
         {.name = "UnsearchableSubvolume",
          .setup = {files({{"A", "O $SYSTEM.LOCKED.X\n"}}), [](const Sandbox& b) { b.write("G/system/locked/x", "never\n"); },
                    mode("G/system/locked", 0)},
          .args = {"A"}, .prepare = without_file_capabilities,
-         .listing = error_and_abort(48, "\\PROD.$SYSTEM.LOCKED.X", {"$SYSTEM.STARTUP.A", " $SYSTEM.LOCKED.X"})},
+         .listing = error_and_abort(48, "\\PROD.$SYSTEM.LOCKED.X", {"$SYSTEM.STARTUP.A", " $SYSTEM.LOCKED.X"}), .status = 1},
 
         // No file to read, and nothing to wait for: 2.
         {.name = "TopFileIsFifo", .setup = {fifo("SECRET")}, .args = {"SECRET"},
-         .listing = error_and_abort(2, full_name("SECRET"))},
+         .listing = error_and_abort(2, full_name("SECRET")), .status = 1},
         {.name = "NestedFileIsFifo", .setup = {a_calls, fifo("SECRET")}, .args = {"A"},
-         .listing = cat({{"a1"}, error_and_abort(2, full_name("SECRET"), report_a_secret)})},
+         .listing = cat({{"a1"}, error_and_abort(2, full_name("SECRET"), report_a_secret)}), .status = 1},
         {.name = "NestedFileIsDirectory", .setup = {a_calls, directory(local("SECRET"))}, .args = {"A"},
-         .listing = cat({{"a1"}, error_and_abort(2, full_name("SECRET"), report_a_secret)})},
+         .listing = cat({{"a1"}, error_and_abort(2, full_name("SECRET"), report_a_secret)}), .status = 1},
         {.name = "TopFileIsEndlessDevice", .setup = {symlink_to("SECRET", "/dev/zero")},
-         .args = {"SECRET"}, .listing = error_and_abort(2, full_name("SECRET"))},
+         .args = {"SECRET"}, .listing = error_and_abort(2, full_name("SECRET")), .status = 1},
         {.name = "NestedFileIsDevice", .setup = {a_calls, symlink_to("SECRET", "/dev/null")}, .args = {"A"},
-         .listing = cat({{"a1"}, error_and_abort(2, full_name("SECRET"), report_a_secret)})},
+         .listing = cat({{"a1"}, error_and_abort(2, full_name("SECRET"), report_a_secret)}), .status = 1},
 
         // Symbolic links that lead nowhere.
         {.name = "TopFileIsSymlinkLoop", .setup = {symlink_to("SECRET", "secret")},
-         .args = {"SECRET"}, .listing = error_and_abort(59, full_name("SECRET"))},
+         .args = {"SECRET"}, .listing = error_and_abort(59, full_name("SECRET")), .status = 1},
         {.name = "NestedFileIsSymlinkLoop",
          .setup = {a_calls, symlink_to("SECRET", "other"), symlink_to("OTHER", "secret")}, .args = {"A"},
-         .listing = cat({{"a1"}, error_and_abort(59, full_name("SECRET"), report_a_secret)})},
+         .listing = cat({{"a1"}, error_and_abort(59, full_name("SECRET"), report_a_secret)}), .status = 1},
 
         // Out of file descriptors: 32, and the listing stops where it happened.
         // (The loader itself needs one descriptor; OUT takes it here.)
         {.name = "NoDescriptorForTheTopFile", .setup = {chain_of(3)}, .args = {"/OUT", "LISTING/", "F1"},
-         .prepare = free_descriptors(1), .listing = error_and_abort(32, full_name("F1")), .out_file = local("LISTING")},
+         .prepare = free_descriptors(1), .listing = error_and_abort(32, full_name("F1")), .out_file = local("LISTING"), .status = 1},
         {.name = "NoDescriptorForTheFifthFile", .setup = {chain_of(10)}, .args = {"F1"},
          .prepare = free_descriptors(4),
-         .listing = cat({lines_of_chain(4), error_and_abort(32, full_name("F5"), report_of_chain(5))})},
+         .listing = cat({lines_of_chain(4), error_and_abort(32, full_name("F5"), report_of_chain(5))}), .status = 1},
 
-        // OUT that is its own command file: read as it stood when opened,
-        // with the banner written before, so that the run ends.
+        // OUT that is its own command file: read as it stood when OUT was
+        // opened, so that the run's own lines never come back in.
         {.name = "OutIsItsOwnCommandFile", .setup = {files({{"A", "a1\na2\n"}})}, .args = {"/OUT", "A/", "A"},
-         .listing = Lines{"a1", "a2", BANNER, NOTICE, "Read successful"}, .out_file = local("A"),
-         .out_file_before = "a1\na2\n"},
+         .listing = Lines{"a1", "a2", "Read successful"}, .out_file = local("A"), .out_file_before = "a1\na2\n"},
         {.name = "OutIsItsOwnCommandFileUnderAnotherName",
          .setup = {files({{"A", "a1\na2\n"}}), symlink_to("LISTING", "a")}, .args = {"/OUT", "LISTING/", "A"},
-         .listing = Lines{"a1", "a2", BANNER, NOTICE, "Read successful"}, .out_file = local("A"),
-         .out_file_before = "a1\na2\n"},
+         .listing = Lines{"a1", "a2", "Read successful"}, .out_file = local("A"), .out_file_before = "a1\na2\n"},
+        {.name = "OutObeyedTwentyTimesByItsOwnTree",
+         .setup = {files({{"T", [] {
+                               std::string t;
+                               for (int i = 0; i < 20; ++i) t += "O LOG\n";
+                               return t;
+                           }()},
+                          {"LOG", "old\n"}})},
+         .args = {"/OUT", "LOG/", "T"}, .listing = cat({Lines(20, "old"), {"Read successful"}}),
+         .out_file = local("LOG"), .out_file_before = "old\n"},
 
         // OUT that takes no line: the listing ends as usual, the status says
         // that OUT is incomplete.
         {.name = "StdoutIsFull", .setup = {chain_of(3)}, .args = {"F1"}, .prepare = stdout_to_dev_full, .status = 1,
-         .err = "OUT is incomplete"},
+         .err = OUT_INCOMPLETE},
         {.name = "StdoutIsFullForTheHelp", .setup = {}, .args = {"-H"}, .prepare = stdout_to_dev_full, .status = 1,
-         .err = "OUT is incomplete"},
+         .err = OUT_INCOMPLETE},
         {.name = "OutIsFullDevice", .setup = {chain_of(3), symlink_to("FULL", "/dev/full")},
-         .args = {"/OUT", "FULL/", "F1"}, .status = 1, .err = "OUT is incomplete"},
+         .args = {"/OUT", "FULL/", "F1"}, .status = 1, .err = OUT_INCOMPLETE},
+        // A run that stopped early, or was called wrongly, keeps its status.
+        {.name = "StdoutIsFullAfterReadAborted", .setup = {files({{"A", "a1\nO MISSING\n"}})}, .args = {"A"},
+         .prepare = stdout_to_dev_full, .status = 1, .err = OUT_INCOMPLETE},
+        {.name = "StdoutIsFullAfterUnknownKeyWord", .setup = {chain_of(1)}, .args = {"F1,X"},
+         .prepare = stdout_to_dev_full, .status = 2, .err = OUT_INCOMPLETE},
 
         // OUT that may not be written: nothing written, nothing made.
         {.name = "OutWithoutWritePermission",
          .setup = {chain_of(1), files({{"LISTING", "old\n"}}), mode(local("LISTING"), 0444)},
          .args = {"/OUT", "LISTING/", "F1"}, .prepare = without_file_capabilities, .status = 1,
-         .err = "Can't open OUT file", .kept = {{local("LISTING"), "old\n"}}},
+         .err = cant_open_out("\\PROD.$SYSTEM.STARTUP.LISTING", "error 48 (permission denied)"),
+         .kept = {{local("LISTING"), "old\n"}}},
         {.name = "OutInReadOnlySubvolume",
          .setup = {chain_of(1), directory("G/data/lists"), mode("G/data/lists", 0555)},
          .args = {"/OUT", "$DATA.LISTS.NEW/", "F1"}, .prepare = without_file_capabilities, .status = 1,
-         .err = "Can't open OUT file", .never_made = {"G/data/lists/new"}},
+         .err = cant_open_out("\\PROD.$DATA.LISTS.NEW", "error 48 (permission denied)"),
+         .never_made = {"G/data/lists/new"}},
         {.name = "OutInReadOnlyVolume", .setup = {chain_of(1), directory("G/data"), mode("G/data", 0555)},
          .args = {"/OUT", "$DATA.LISTS.NEW/", "F1"}, .prepare = without_file_capabilities, .status = 1,
-         .err = "Can't open OUT file", .never_made = {"G/data/lists"}},
+         .err = cant_open_out("\\PROD.$DATA.LISTS.NEW", "error 48 (permission denied)"),
+         .never_made = {"G/data/lists"}},
+        // OUT that cannot be opened for what it is.
+        {.name = "OutIsFifoWithoutReader", .setup = {chain_of(1), fifo("PIPE")}, .args = {"/OUT", "PIPE/", "F1"},
+         .status = 1,
+         .err = cant_open_out("\\PROD.$SYSTEM.STARTUP.PIPE", "error 66 (FIFO without a reader or broken pipe)")},
+        {.name = "OutIsDirectory", .setup = {chain_of(1), directory(local("SUB"))}, .args = {"/OUT", "SUB/", "F1"},
+         .status = 1,
+         .err = cant_open_out("\\PROD.$SYSTEM.STARTUP.SUB",
+                              "error 2 (not an EDIT file: a directory, FIFO, device or process)")},
 
         // Names far too long: refused before the start, or error 13 with the
         // name cut in the message; never a cut name that opens another file.
         {.name = "LongNameOnTheCommandLine", .setup = {files({{"AAAAAAAA", "never\n"}})}, .args = {LONG_WORD},
-         .listing = error_and_abort(13, LONG_WORD.substr(0, 36))},
+         .listing = error_and_abort(13, LONG_WORD.substr(0, 36)), .status = 1},
         {.name = "LongFilePartOnTheCommandLine", .setup = {files({{"ABCDEFGH", "never\n"}})},
-         .args = {"$SYSTEM.STARTUP.ABCDEFGHI"}, .listing = error_and_abort(13, "$SYSTEM.STARTUP.ABCDEFGHI")},
+         .args = {"$SYSTEM.STARTUP.ABCDEFGHI"}, .listing = error_and_abort(13, "$SYSTEM.STARTUP.ABCDEFGHI"), .status = 1},
         {.name = "LongNameOnAnObeyLine",
          .setup = {files({{"A", "O " + std::string(121, 'B') + "\n"}, {"BBBBBBBB", "never\n"}})}, .args = {"A"},
-         .listing = error_and_abort(13, std::string(36, 'B'), {"$SYSTEM.STARTUP.A", " " + std::string(36, 'B')})},
+         .listing = error_and_abort(13, std::string(36, 'B'), {"$SYSTEM.STARTUP.A", " " + std::string(36, 'B')}), .status = 1},
         {.name = "LongFilePartOnAnObeyLine",
          .setup = {files({{"A", "O \\PROD.$SYSTEM.STARTUP.ABCDEFGHI\n"}, {"ABCDEFGH", "never\n"}})}, .args = {"A"},
          .listing = error_and_abort(13, "\\PROD.$SYSTEM.STARTUP.ABCDEFGHI",
-                                    {"$SYSTEM.STARTUP.A", " $SYSTEM.STARTUP.ABCDEFGHI"})},
+                                    {"$SYSTEM.STARTUP.A", " $SYSTEM.STARTUP.ABCDEFGHI"}), .status = 1},
         {.name = "LongNodeOnAnObeyLine", .setup = {files({{"A", "O \\PRODUCTS.$SYSTEM.STARTUP.A\n"}})},
          .args = {"A"},
-         .listing = error_and_abort(13, "\\PRODUCTS.$SYSTEM.STARTUP.A", {"$SYSTEM.STARTUP.A", " \\PRODUCTS.$SYSTEM.STARTUP.A"})},
+         .listing = error_and_abort(13, "\\PRODUCTS.$SYSTEM.STARTUP.A", {"$SYSTEM.STARTUP.A", " \\PRODUCTS.$SYSTEM.STARTUP.A"}), .status = 1},
         {.name = "LongOutName", .setup = {chain_of(1), files({{"LISTINGS", "old\n"}})},
          .args = {"/OUT", "LISTINGSX/", "F1"}, .status = 2, .err = "illegal OUT file name",
          .kept = {{local("LISTINGS"), "old\n"}}, .never_made = {local("LISTINGSX")}},
@@ -326,7 +360,7 @@ TEST(OutThatFillsUp, KeepsItsOldLinesAndTheListingUpToTheLimit) {
         const ChildResult r = run(box, {"/OUT", "LISTING/", "A"}, file_size_limit(LIMIT));
 
         EXPECT_EQ(r.status, 1);
-        testsupport::expect_stderr(r.err, "OUT is incomplete");
+        testsupport::expect_stderr(r.err, OUT_INCOMPLETE);
         EXPECT_EQ(r.out, "");
         const std::string whole = c.before_listing + banner_text() + command_file + "Read successful\n";
         const std::string got = box.read(local("LISTING"));
@@ -388,6 +422,121 @@ TEST(CommandFileChangedWhileRead, ReadsAsItStandsOrStood) {
     }
 }
 
+// --- What the caller left behind --------------------------------------------
+
+// A pipe as standard output whose reader reads `keep` bytes, then goes away.
+ChildResult run_into_pipe_read_for(const Sandbox& box, const std::vector<std::string>& args, size_t keep,
+                                   const std::function<void()>& prepare) {
+    int ends[2];
+    EXPECT_EQ(pipe(ends), 0);
+    testsupport::Command command = flatcmds_command(box, args);
+    command.prepare = prepare;
+    Program program(command, {.stdout_fd = ends[1]});
+    close(ends[1]);
+    std::string got(keep, '\0');
+    EXPECT_EQ(read(ends[0], got.data(), keep), static_cast<ssize_t>(keep));
+    close(ends[0]);
+    return program.wait();
+}
+
+// A caller that blocks SIGPIPE must not turn a reader that went away into a
+// run that "succeeds" with most of its listing lost.
+TEST(CallersEnvironment, BlockedSigpipeStillEndsTheRunWhenTheReaderGoes) {
+    Sandbox box;
+    box.write(local("BIG"), numbered_lines(500000));
+    const ChildResult r = run_into_pipe_read_for(box, {"BIG"}, 100, [] {
+        sigset_t pipe_signal;
+        sigemptyset(&pipe_signal);
+        sigaddset(&pipe_signal, SIGPIPE);
+        sigprocmask(SIG_BLOCK, &pipe_signal, nullptr);
+    });
+    EXPECT_EQ(r.status, 128 + SIGPIPE);
+    EXPECT_EQ(r.err, "");
+}
+
+// A standard output left non-blocking is waited on when full: every line
+// arrives however slowly it is read, and its flags stay as the caller set them.
+TEST(CallersEnvironment, NonBlockingPipeWithSlowReaderGetsTheWholeListing) {
+    Sandbox box;
+    const std::string command_file = numbered_lines(500000);
+    box.write(local("BIG"), command_file);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+    Program program(flatcmds_command(box, {"BIG"}), {.stdout_fd = ends[1]});
+    const std::string expected = banner_text() + command_file + "Read successful\n";
+    std::string out;
+    char buffer[4096];
+    for (int reads = 0; out.size() < expected.size(); ++reads) {
+        const ssize_t n = read(ends[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        out.append(buffer, static_cast<size_t>(n));
+        if (reads % 64 == 0) usleep(2000); // now and then the pipe fills up
+    }
+    const ChildResult r = program.wait();
+    EXPECT_NE(fcntl(ends[1], F_GETFL) & O_NONBLOCK, 0) << "the caller's flags were changed";
+    close(ends[1]);
+    close(ends[0]);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(out.size(), expected.size());
+    EXPECT_TRUE(out == expected) << "the listing differs";
+}
+
+// --- The BREAK key ---------------------------------------------------------------
+
+// flatcmds with a pseudo-terminal as standard output, read until the run ends;
+// SIGINT is sent to it once the terminal has shown `before_sigint` bytes.
+struct TerminalRun {
+    ChildResult result;
+    std::string shown;
+};
+
+TerminalRun run_on_terminal(const Sandbox& box, const std::vector<std::string>& args, size_t before_sigint,
+                            const std::function<void()>& prepare = {}) {
+    int master = -1, slave = -1;
+    EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    testsupport::Command command = flatcmds_command(box, args);
+    command.prepare = prepare;
+    Program program(command, {.stdout_fd = slave});
+    close(slave);
+    TerminalRun run;
+    char buffer[4096];
+    bool sent = false;
+    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) { // EIO once the run has ended
+        run.shown.append(buffer, static_cast<size_t>(n));
+        if (!sent && run.shown.size() >= before_sigint) {
+            kill(program.pid(), SIGINT);
+            sent = true;
+        }
+    }
+    close(master);
+    run.result = program.wait();
+    return run;
+}
+
+// Ctrl-C on a terminal OUT is the BREAK key: the listing stops at the next
+// line, and the process ends by SIGINT, so that a calling shell stops too.
+TEST(BreakKey, StopsTheListingAndEndsTheRunBySigint) {
+    Sandbox box;
+    box.write(local("BIG"), numbered_lines(200000));
+    const TerminalRun run = run_on_terminal(box, {"BIG"}, 1000);
+    EXPECT_EQ(run.result.status, 128 + SIGINT);
+    EXPECT_EQ(run.result.err, "");
+    EXPECT_EQ(run.shown.find("Read successful"), std::string::npos);
+}
+
+// A job that a script started in the background has SIGINT ignored: it keeps
+// it so, and has no BREAK key.
+TEST(BreakKey, NoneWhenTheRunStartsWithSigintIgnored) {
+    Sandbox box;
+    box.write(local("BIG"), numbered_lines(20000));
+    const TerminalRun run = run_on_terminal(box, {"BIG"}, 1000, [] { signal(SIGINT, SIG_IGN); });
+    EXPECT_EQ(run.result.status, 0);
+    EXPECT_EQ(run.result.err, "");
+    EXPECT_NE(run.shown.find("Read successful"), std::string::npos);
+}
+
 // --- Nothing lost ---------------------------------------------------------------
 
 // A tree whose listing is far longer than any test waits for: TOP names B
@@ -416,36 +565,55 @@ bool grows_beyond(const std::string& path, uintmax_t size) {
     return false;
 }
 
-// Ctrl-C ends a run whose OUT is no terminal as a kill does.
-TEST(NothingLost, KilledRunLeavesOldLinesThenWholeNewLines) {
+// The listing's new lines in OUT after the old ones: all whole but, after
+// SIGKILL alone, the last.
+void expect_old_then_whole_lines(const std::string& after, const std::string& old, const LongTree& tree,
+                                 bool last_may_be_cut) {
+    ASSERT_TRUE(after.starts_with(old + "\n" + banner_text())) << after.substr(0, 200);
+    const Lines added = split_lines(after.substr(old.size() + 1 + banner_text().size()));
+    ASSERT_FALSE(added.empty());
+    const bool last_cut = after.back() != '\n';
+    ASSERT_TRUE(last_may_be_cut || !last_cut) << "last line cut: " << added.back();
+    for (size_t i = 0; i < added.size(); ++i) {
+        const std::string expected = tree.line(static_cast<int>(i % static_cast<size_t>(tree.lines)));
+        if (i + 1 == added.size() && last_cut) {
+            EXPECT_TRUE(expected.starts_with(added[i])) << "last line " << added[i];
+        } else if (added[i] != expected) {
+            FAIL() << "line " << i << " is " << added[i] << ", not " << expected;
+        }
+    }
+}
+
+// A run into a file that is ended from outside keeps the old lines and adds
+// whole lines: the signals that a user or a system sends land between blocks
+// (each tried often enough to meet a block being written); only SIGKILL can
+// cut the last line.
+TEST(NothingLost, RunEndedBySignalLeavesOldLinesThenWholeNewLines) {
     const std::string old = "old line 1\nold line 2 without LF";
     const LongTree tree{"K", 10000, 1000}; // 400 MB of listing
-    for (const int signal : {SIGKILL, SIGINT, SIGTERM}) {
-        SCOPED_TRACE(strsignal(signal));
-        Sandbox box;
-        tree.write(box, "TOP", "B");
-        box.write(local("LISTING"), old);
-        const std::string listing = box.path(local("LISTING"));
-
-        Program program(flatcmds_command(box, {"/OUT", "LISTING/", "TOP"}));
-        const bool grew = grows_beyond(listing, old.size() + (2u << 20));
-        kill(program.pid(), signal);
-        const ChildResult r = program.wait();
-        ASSERT_TRUE(grew);
-        ASSERT_EQ(r.status, 128 + signal) << "the run ended before it was killed";
-
-        const std::string after = box.read(local("LISTING"));
-        ASSERT_TRUE(after.starts_with(old + "\n" + banner_text())) << after.substr(0, 200);
-        const Lines added = split_lines(after.substr(old.size() + 1 + banner_text().size()));
-        ASSERT_FALSE(added.empty());
-        const bool last_cut = after.back() != '\n';
-        for (size_t i = 0; i < added.size(); ++i) {
-            const std::string expected = tree.line(static_cast<int>(i % static_cast<size_t>(tree.lines)));
-            if (i + 1 == added.size() && last_cut) {
-                EXPECT_TRUE(expected.starts_with(added[i])) << "last line " << added[i];
-            } else if (added[i] != expected) {
-                FAIL() << "line " << i << " is " << added[i] << ", not " << expected;
-            }
+    const struct {
+        int signal;
+        int tries;
+    } cases[] = {{SIGKILL, 1}, {SIGINT, 20}, {SIGTERM, 20}, {SIGHUP, 20}, {SIGQUIT, 20}};
+    Sandbox box;
+    tree.write(box, "TOP", "B");
+    const std::string listing = box.path(local("LISTING"));
+    for (const auto& c : cases) {
+        for (int i = 0; i < c.tries; ++i) {
+            SCOPED_TRACE(std::string(strsignal(c.signal)) + ", try " + std::to_string(i));
+            box.write(local("LISTING"), old);
+            testsupport::Command command = flatcmds_command(box, {"/OUT", "LISTING/", "TOP"});
+            command.prepare = [] {
+                const rlimit no_core = {0, 0};
+                setrlimit(RLIMIT_CORE, &no_core);
+            };
+            Program program(command);
+            const bool grew = grows_beyond(listing, old.size() + (2u << 20) + static_cast<uintmax_t>(i) * 4096);
+            kill(program.pid(), c.signal);
+            const ChildResult r = program.wait();
+            ASSERT_TRUE(grew);
+            ASSERT_EQ(r.status, 128 + c.signal) << "the run ended before it was killed";
+            expect_old_then_whole_lines(box.read(local("LISTING")), old, tree, c.signal == SIGKILL);
         }
     }
 }
@@ -491,6 +659,33 @@ protected:
     const LongTree a{"A", 2000, 250}, b{"B", 2000, 250};
     Sandbox box;
 };
+
+// Two runs into one FIFO: each write to it is a block of whole lines of at
+// most PIPE_BUF bytes, which the FIFO never merges with another's.
+TEST_F(TwoRuns, WritingToOneFifoKeepTheirLinesWhole) {
+    box.mkdir(local(""));
+    ASSERT_EQ(mkfifo(box.path(local("PIPE")).c_str(), 0666), 0);
+    const int reader = open(box.path(local("PIPE")).c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    fcntl(reader, F_SETFL, 0);
+    std::string text;
+    {
+        Program first(flatcmds_command(box, {"/OUT", "PIPE/", "TOPA"}));
+        Program second(flatcmds_command(box, {"/OUT", "PIPE/", "TOPB"}));
+        // Until both have opened it, the FIFO holds no writer at times.
+        const int keep_open = open(box.path(local("PIPE")).c_str(), O_WRONLY);
+        char buffer[65536];
+        std::thread closer([&] {
+            EXPECT_EQ(first.wait().status, 0);
+            EXPECT_EQ(second.wait().status, 0);
+            close(keep_open);
+        });
+        for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+        closer.join();
+    }
+    close(reader);
+    expect_whole_lines(text);
+}
 
 TEST_F(TwoRuns, AppendingToOneEditFileKeepTheirLinesWhole) {
     box.write(local("LOG"), "old\n");

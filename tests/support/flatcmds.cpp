@@ -33,8 +33,8 @@ Lines with_notice(Lines lines) {
 }
 
 void expect_stderr(const std::string& err, const std::optional<std::string>& part) {
-    if (!part) {
-        EXPECT_EQ(err, "");
+    if (!part || part->find('\n') != std::string::npos) {
+        EXPECT_EQ(err, part.value_or("")) << err;
         return;
     }
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;

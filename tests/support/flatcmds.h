@@ -1,6 +1,5 @@
 // The built flatcmds in tests: started in a sandbox as a user starts it, the
-// notice line of its banner, and the one line that it may write to standard
-// error.
+// notice line of its banner, and what it writes to standard error.
 #pragma once
 
 #include <optional>
@@ -27,7 +26,8 @@ const std::string& notice();
 // The lines with each NOTICE replaced by the notice line.
 Lines with_notice(Lines lines);
 
-// None: standard error is empty; else it is one line that holds `part`.
+// None: standard error is empty; a text of whole lines: it is that text;
+// else it is one line that holds `part`.
 void expect_stderr(const std::string& err, const std::optional<std::string>& part);
 
 } // namespace testsupport
