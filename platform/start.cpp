@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/complete.h"
 #include "platform/guardian.h"
 #include "platform/host.h"
 
@@ -128,6 +129,8 @@ void host_start(int argc, char** argv, MAIN_PROC main_proc) {
     // A closed pipe on standard output must end the process as it ends cat,
     // whatever the parent left the signal at.
     std::signal(SIGPIPE, SIG_DFL);
+    // The shell's completion asks before any setting is checked: it stays quiet.
+    if (argc > 1 && std::string_view(argv[1]) == "--complete") complete_and_stop(argc - 2, argv + 2);
     std::string error;
     if (!host::configure(&error)) refuse_start(error);
     if (!build_startup_message(argc > 0 ? argc - 1 : 0, argv + 1, kept_message, &kept_length, &error))
