@@ -52,7 +52,8 @@ int16_t find_entry(const std::string& dir, const std::string& name, std::string&
     return error;
 }
 
-// As find_entry, for an entry that must be a directory.
+} // namespace
+
 int16_t find_dir(const std::string& dir, const std::string& name, std::string& path) {
     const int16_t error = find_entry(dir, name, path);
     struct stat st;
@@ -60,13 +61,19 @@ int16_t find_dir(const std::string& dir, const std::string& name, std::string& p
     return error;
 }
 
-int16_t volume_dir(const host::Name& name, std::string& dir) {
+int16_t node_dir(const std::string& node, std::string& dir) {
     const host::Settings& s = host::settings();
-    std::string network = s.root;
-    if (name.node != s.node) {
-        const int16_t error = find_dir(s.root + "/E", name.node, network);
-        if (error != 0) return error == fserr::NO_SUCH_FILE ? fserr::NO_SUCH_NODE : error;
-    }
+    dir = s.root;
+    if (node == s.node) return 0;
+    const int16_t error = find_dir(s.root + "/E", node, dir);
+    return error == fserr::NO_SUCH_FILE ? fserr::NO_SUCH_NODE : error;
+}
+
+namespace {
+
+int16_t volume_dir(const host::Name& name, std::string& dir) {
+    std::string network;
+    if (const int16_t error = node_dir(name.node, network)) return error;
     const int16_t error = find_dir(network + "/G", name.volume, dir);
     return error == fserr::NO_SUCH_FILE ? fserr::NO_SUCH_DEVICE : error;
 }

@@ -19,6 +19,15 @@ int16_t check_regular(const std::string& path);
 // descriptor and status, or the error.
 int16_t open_regular(const std::string& path, int flags, int& fd, struct stat& st);
 
+// The directory `name` in `dir`, matched as every part of a name is: 0 with
+// its path, 11 when there is none (or the entry taken is no directory), or
+// the error that kept it from being looked up.
+int16_t find_dir(const std::string& dir, const std::string& name, std::string& path);
+
+// The host directory that holds the G directory of a node (upper case, no
+// backslash): the root for the local node, else <root>/E/<node>; 0, or 18.
+int16_t node_dir(const std::string& node, std::string& dir);
+
 // The host path of an existing disk file of a completed name: 0, or 11 (no
 // such file), 14 (no such volume), 18 (no such node) or another error.
 int16_t find_file(const host::Name& name, std::string& path);

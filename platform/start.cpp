@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/complete.h"
 #include "platform/guardian.h"
 #include "platform/host.h"
 
@@ -139,6 +140,8 @@ void host_start(int argc, char** argv, MainProc main_proc, MainProc version_proc
     sigaddset(&pipe_signal, SIGPIPE);
     sigprocmask(SIG_UNBLOCK, &pipe_signal, nullptr);
     std::signal(SIGXFSZ, SIG_IGN);
+    // The shell's completion asks before any setting is checked: it stays quiet.
+    if (argc > 1 && std::string_view(argv[1]) == "--complete") complete_and_stop(argc - 2, argv + 2);
     std::string error;
     if (!host::begin_run(&error)) refuse_start(error);
     // The Unix habits, each alone as the first argument.

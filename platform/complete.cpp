@@ -1,0 +1,152 @@
+// --complete: the whole names that a partial Guardian name can become, read
+// from the host directories that the lookup of names uses. Reads the settings
+// and the host file system, never writes to either.
+#include "platform/complete.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+#include "platform/host.h"
+#include "platform/hostfs.h"
+#include "platform/listing.h"
+
+namespace hostfs {
+
+namespace {
+
+// The levels of a disk file name below its node: volume, subvolume, file.
+constexpr size_t VOLUME_LEVEL = 0;
+constexpr size_t FILE_LEVEL = 2;
+constexpr size_t LEVELS = 3;
+constexpr size_t LEVEL_CHARS[LEVELS] = {host::VOLUME_CHARS, host::SUBVOLUME_CHARS, host::SUBVOLUME_CHARS};
+
+bool all_lower_case(const std::string& name) {
+    return std::none_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+// Of two host spellings of one name, whether the lookup takes `a` before `b`:
+// the lower-case spelling first, else the first in byte order.
+bool taken_before(const std::string& a, const std::string& b) {
+    if (all_lower_case(b)) return false;
+    return all_lower_case(a) || a < b;
+}
+
+// The names of a host directory's entries of one kind that are legal parts
+// and begin with `typed` (upper case), each behind `shown` and before `end`,
+// in name order. Of several spellings of one name, the one that the lookup
+// takes decides its kind.
+std::vector<std::string> entries_named(const std::string& dir, EntryKind kind, size_t max,
+                                       const std::string& typed, const std::string& shown,
+                                       const std::string& end) {
+    const std::vector<Entry> entries = list_directory(dir);
+    std::map<std::string, const Entry*> taken;
+    for (const Entry& entry : entries) {
+        if (!host::legal_part(entry.name, max)) continue;
+        const auto [it, first] = taken.try_emplace(host::upshifted(entry.name), &entry);
+        if (!first && taken_before(entry.name, it->second->name)) it->second = &entry;
+    }
+    std::vector<std::string> names;
+    for (const auto& [name, entry] : taken)
+        if (entry->kind == kind && name.starts_with(typed)) names.push_back(shown + name + end);
+    return names;
+}
+
+std::vector<std::string_view> parts_of(std::string_view text) {
+    std::vector<std::string_view> parts;
+    for (size_t start = 0;;) {
+        const size_t dot = text.find('.', start);
+        parts.push_back(text.substr(start, dot == std::string_view::npos ? dot : dot - start));
+        if (dot == std::string_view::npos) return parts;
+        start = dot + 1;
+    }
+}
+
+// The completions of a word on one node whose host directory is `node`:
+// $VOL.SUBVOL.FILE from its volumes down, or SUBVOL.FILE and FILE from the
+// default volume and subvolume. `shown` is what the word holds before.
+std::vector<std::string> on_node(const std::string& node, std::string_view word, std::string shown) {
+    const bool volume_given = word.starts_with('$');
+    if (volume_given) {
+        word.remove_prefix(1);
+        shown += '$';
+    }
+    const std::vector<std::string_view> parts = parts_of(word);
+    // A volume comes only with its $: a word without one starts lower down.
+    if (parts.size() > (volume_given ? LEVELS : LEVELS - 1)) return {};
+    const size_t first = volume_given ? VOLUME_LEVEL : LEVELS - parts.size();
+    const host::Settings& s = host::settings();
+    const std::string defaults[] = {s.volume, s.subvolume};
+    std::string dir = node + "/G";
+    for (size_t level = VOLUME_LEVEL; level < first; ++level) {
+        std::string below;
+        if (find_dir(dir, defaults[level], below) != 0) return {};
+        dir = below;
+    }
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        const std::string part(parts[i]);
+        std::string below;
+        if (!host::legal_part(part, LEVEL_CHARS[first + i]) || find_dir(dir, part, below) != 0) return {};
+        dir = below;
+        shown += host::upshifted(part) + '.';
+    }
+    const size_t last = first + parts.size() - 1;
+    const bool file = last == FILE_LEVEL;
+    return entries_named(dir, file ? EntryKind::REGULAR_FILE : EntryKind::DIRECTORY, LEVEL_CHARS[last],
+                         host::upshifted(parts.back()), shown, file ? "" : ".");
+}
+
+// \NODE. for each node whose name begins with `typed`, the local one too.
+std::vector<std::string> nodes_named(std::string_view typed) {
+    const std::string wanted = host::upshifted(typed);
+    std::vector<std::string> names;
+    for (int32_t number = 0;; ++number) {
+        const std::string node = host::node_of_number(number);
+        if (node.empty()) break;
+        if (node.starts_with(wanted)) names.push_back("\\" + node + ".");
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+std::vector<std::string> completions(std::string_view word) {
+    std::string node = host::settings().node;
+    std::string shown;
+    if (word.starts_with('\\')) {
+        const size_t dot = word.find('.');
+        if (dot == std::string_view::npos) return nodes_named(word.substr(1));
+        const std::string_view given = word.substr(1, dot - 1);
+        if (!host::legal_part(given, host::NODE_CHARS)) return {};
+        node = host::upshifted(given);
+        shown = "\\" + node + ".";
+        word.remove_prefix(dot + 1);
+    }
+    std::string dir;
+    if (node_dir(node, dir) != 0) return {};
+    return on_node(dir, word, shown);
+}
+
+} // namespace hostfs
+
+namespace {
+
+void print_completions(std::string_view word) {
+    if (!host::begin_run(nullptr)) return;
+    std::string text;
+    for (const std::string& name : hostfs::completions(word)) text += name + '\n';
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+} // namespace
+
+void complete_and_stop(int argc, const char* const* argv) {
+    if (argc > 1) {
+        std::fputs("flatcmds: --complete takes one word\n", stderr);
+        std::exit(2);
+    }
+    print_completions(argc == 1 ? argv[0] : "");
+    std::exit(0);
+}

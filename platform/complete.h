@@ -1,0 +1,21 @@
+// The stand-in's completion of Guardian names for the shell: what
+// `flatcmds --complete WORD` prints.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hostfs {
+
+// Every whole name that `word` can be completed to, found as names are
+// resolved and looked up: upper case, sorted, without repeats, a volume or
+// subvolume (or node) ending with its period. Creates nothing.
+std::vector<std::string> completions(std::string_view word);
+
+} // namespace hostfs
+
+// The words after --complete: prints the completions of the one word (none
+// when a setting is malformed) and exits 0; a second word is refused with one
+// line on standard error and exit status 2.
+[[noreturn]] void complete_and_stop(int argc, const char* const* argv);

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# The bash completion of flatcmds, driven as bash drives it: a fresh bash
+# sources the script alone, gets COMP_WORDS and COMP_CWORD as typed, and calls
+# the completion function; its reply must be the one of the row, and a whole
+# name inserted must reach flatcmds with its $ and \ as they stand.
+# Usage: bash_completion_test.sh COMPLETION-SCRIPT FLATCMDS
+set -euo pipefail
+script=$1 bin=$2
+
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+mkdir -p "$root/G/system/startup" "$root/G/system/Tools" "$root/G/data/tcpip" \
+    "$root/E/east/G/system/startup"
+touch "$root/G/system/startup/"{strtcold,StrtNet,netcold} "$root/E/east/G/system/startup/eastfile"
+export GUARDIAN_ROOT=$root GUARDIAN_NODE='\PROD' GUARDIAN_DEFAULTS='$SYSTEM.STARTUP' GUARDIAN_OSVERSION=L21
+
+# The reply to the words after the command, the last being completed: the
+# entries of COMPREPLY each followed by |, then <nospace> when it asked for no
+# blank after the word.
+reply_to() {
+    bash --norc --noprofile -c '
+        script=$1
+        shift
+        source "$script"
+        compopt() { [[ $* == "-o nospace" ]] && nospace=1; }
+        COMP_WORDS=("$@")
+        COMP_CWORD=$(($# - 1))
+        _flatcmds "$1"
+        ((${#COMPREPLY[@]} == 0)) || printf "%s|" "${COMPREPLY[@]}"
+        [[ -z ${nospace-} ]] || printf "<nospace>"' _ "$script" "$bin" "$@"
+}
+
+# The word that flatcmds receives once readline has put a single reply in place
+# of the typed word: after an open quote it keeps the quote and closes it.
+received() {
+    local typed=$1 reply=${2%|*} word
+    word=$reply
+    case $typed in
+    \'*\'* | \"*\"*) ;;
+    \'* | \"*) word=${typed:0:1}$reply${typed:0:1} ;;
+    esac
+    eval "printf '%s' $word"
+}
+
+passed=0 failed=0
+# expect REPLY RECEIVED WORD...: RECEIVED is empty for a reply of several
+# entries or of a word that goes on.
+expect() {
+    local want=$1 value=$2 got
+    shift 2
+    got=$(reply_to "$@")
+    if [[ $got != "$want" ]]; then
+        printf 'FAIL: %s\n  reply    %s\n  expected %s\n' "$*" "$got" "$want"
+        ((++failed))
+    elif [[ -n $value && $(received "${*: -1}" "$got") != "$value" ]]; then
+        printf 'FAIL: %s\n  reaches flatcmds as %s, not %s\n' "$*" "$(received "${*: -1}" "$got")" "$value"
+        ((++failed))
+    else
+        ((++passed))
+    fi
+}
+
+# The first word: names of the default subvolume and the options.
+expect 'NETCOLD|STRTCOLD|STRTNET|-H|-HELP|--help|--version|' '' ''
+expect 'STRTCOLD|STRTNET|' '' str
+expect '-H|-HELP|' '' -h
+expect '--version|' '--version' --v
+expect '' '' zzz
+# $ and \ typed unquoted, escaped, inside an open quote, and after closed quotes.
+expect '\$SYSTEM.|<nospace>' '' '$sy'
+expect '\$SYSTEM.|<nospace>' '' '\$sy'
+expect '$SYSTEM.|<nospace>' '' "'\$sy"
+expect '\$SYSTEM.|<nospace>' '' '"$sy'
+expect '\$SYSTEM.STARTUP.NETCOLD|' '$SYSTEM.STARTUP.NETCOLD' '\$system.startup.n'
+expect '$SYSTEM.STARTUP.NETCOLD|' '$SYSTEM.STARTUP.NETCOLD' "'\$system.startup.n"
+expect '\$SYSTEM.STARTUP.NETCOLD|' '$SYSTEM.STARTUP.NETCOLD' '"$system.startup.n'
+expect "'\$SYSTEM.STARTUP.'|<nospace>" '' "'\$SYSTEM.'sta"
+expect '\\EAST.\$SYSTEM.STARTUP.EASTFILE|' '\EAST.$SYSTEM.STARTUP.EASTFILE' '\\east.\$system.startup.e'
+expect '\EAST.$SYSTEM.STARTUP.EASTFILE|' '\EAST.$SYSTEM.STARTUP.EASTFILE' "'\\east.\$system.startup.e"
+expect '\\EAST.\$SYSTEM.STARTUP.EASTFILE|' '\EAST.$SYSTEM.STARTUP.EASTFILE' '"\east.$system.startup.e'
+expect '\\EAST.|\\PROD.|' '' '\\'
+# A backslash typed unquoted escapes the next character: \e is e.
+expect '' '' '\e'
+# The run-option list: /OUT, its name, then the OBEY file.
+expect '/OUT|' '/OUT' /
+expect '/OUT|' '/OUT' /o
+expect 'NETCOLD|STRTCOLD|STRTNET|' '' /OUT ''
+expect '\$SYSTEM.STARTUP.NETCOLD|' '$SYSTEM.STARTUP.NETCOLD' /out '$system.startup.n'
+expect '/OUT $SYSTEM.STARTUP.NETCOLD|' '/OUT $SYSTEM.STARTUP.NETCOLD' "'/OUT \$system.startup.n"
+expect 'STRTCOLD|STRTNET|' '' /OUT 'x/' str
+expect 'NETCOLD|' 'NETCOLD' "'/OUT \$SYSTEM.STARTUP.X/'" n
+# After the file name: the key word, alone or after a comma.
+expect 'FILECHAIN|\,FILECHAIN|' '' strtcold ''
+expect 'FILECHAIN|' 'FILECHAIN' strtcold f
+expect '\,FILECHAIN|' ',FILECHAIN' strtcold ,
+expect 'strtcold\,FILECHAIN|' 'strtcold,FILECHAIN' strtcold,f
+expect 'FILECHAIN|' 'FILECHAIN' /OUT x/ strtcold fi
+expect '' '' strtcold filechain ''
+
+echo "bash completion: $passed passed, $failed failed"
+((failed == 0))

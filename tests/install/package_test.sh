@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The Debian package that scripts/package made: its name and control fields,
+# exactly the install list, a stripped executable that keeps the version
+# entry, and no lintian error.
+# Usage: tests/install/package_test.sh PACKAGE.deb
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+. tests/install/common.sh
+deb=$1
+version=$(project_version "$(dirname "$deb")")
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+check "named flatcmds_<version>_<arch>.deb" \
+    test "$(basename "$deb")" = "flatcmds_${version}_$(dpkg --print-architecture).deb"
+field_is() { [[ $(dpkg-deb -f "$deb" "$1") == $2 ]]; }
+check "Package" field_is Package flatcmds
+check "Version" field_is Version "$version"
+check "Depends computed from the executable" field_is Depends '*libc6 (>= *libstdc++6 (>= *'
+check "Recommends" field_is Recommends bash-completion
+check "the placeholder Maintainer" field_is Maintainer \
+    'Placeholder (set FLATCMDS_MAINTAINER) <maintainer@example.invalid>'
+one_paragraph() { [[ $(dpkg-deb -f "$deb" Description | sed -n '2,$p' | grep -c '^ \.$') == 0 ]]; }
+check "a one-paragraph description" one_paragraph
+
+same_list() {
+    diff <(installed_files | sed 's|^|usr/|') \
+        <(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | LC_ALL=C sort)
+}
+check "the install list, and nothing else" same_list
+
+dpkg-deb -x "$deb" "$tmp"
+check "a stripped executable" grep -q ', stripped' <(file "$tmp/usr/bin/flatcmds")
+check "the version entry in the dynamic symbol table" \
+    grep -q ' T T5309H02_FLATCMDS101_06SEP2001$' <(nm -D "$tmp/usr/bin/flatcmds")
+
+# lintian's tags, shown whatever they are; an error fails the check.
+lintian_clean() {
+    lintian --fail-on error "$deb" 2>&1 | grep -v '^running with root privileges' | tee "$tmp/lintian"
+    return "${PIPESTATUS[0]}"
+}
+check "no lintian error" lintian_clean
+if [[ -s $tmp/lintian ]]; then sed 's/^/lintian: /' "$tmp/lintian"; else echo "lintian: no tags"; fi
+
+checks_done "package"
