@@ -37,11 +37,17 @@ std::string_view without_blanks_around(std::string_view text) {
     return text;
 }
 
+// The joined arguments without the blanks before them.
+std::string command_line(const std::vector<std::string>& args) {
+    std::string line;
+    for (size_t i = 0; i < args.size(); ++i) line += (i ? " " : "") + args[i];
+    return line.substr(std::min(line.size(), line.find_first_not_of(' ')));
+}
+
 // What follows the run-option list, if there is one; false when the list is
 // not closed.
 bool parameter_text(const std::vector<std::string>& args, std::string& text) {
-    std::string line;
-    for (size_t i = 0; i < args.size(); ++i) line += (i ? " " : "") + args[i];
+    const std::string line = command_line(args);
     std::string_view rest = line;
     if (rest.starts_with('/')) {
         const size_t close = rest.find('/', 1);
@@ -98,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!accepted) {
         check(!error.empty() && error.find('\n') == std::string::npos);
         // Without a run-option list only a text too long is refused.
-        check(input.starts_with('/') || text.size() > TEXT_MAX);
+        check(command_line(args).starts_with('/') || text.size() > TEXT_MAX);
         return 0;
     }
     check(closed && text.size() <= TEXT_MAX);
