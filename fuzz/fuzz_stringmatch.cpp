@@ -1,11 +1,13 @@
 // STRINGMATCH against a second matcher of another kind (dynamic programming
 // over prefixes): the same result for every text, pattern, case setting and
-// left-out or negative argument.
+// left-out or negative argument. The scanners, over the text with a zero byte
+// after it, against their steps taken one byte at a time, from every start.
 //
 // Input: a flag byte, the pattern length (at most 12), the pattern, then the
 // text. Flag bits: 1-2 the case setting (left out, 0, 1, -7); 4 text left
 // out; 8 pattern left out; 16 text length negative; 32 pattern length
-// negative; 64 a negative length is -32768 instead of -1.
+// negative; 64 a negative length is -32768 instead of -1. The scanners' test
+// word is the flag byte over the length byte.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -61,6 +63,33 @@ double backtracking(size_t n, const unsigned char* pattern, size_t m) {
     return calls;
 }
 
+// The scanners' steps: the zero test first, then the test character.
+const char* scan_model(const char* at, int16_t test, bool until, int16_t& flag) {
+    const char character = static_cast<char>(test & 0xFF);
+    for (flag = 0;; ++at) {
+        if (*at == 0) {
+            flag = -1;
+            return at;
+        }
+        if ((*at == character) == until) return at;
+    }
+}
+
+void check_scanners(const uint8_t* text, size_t n, int16_t test) {
+    // Exactly sized, zero byte included, so that a read past it is caught.
+    std::vector<char> buffer(n + 1, 0);
+    std::memcpy(buffer.data(), text, n);
+    for (size_t start = 0; start <= n; ++start)
+        for (const bool until : {true, false}) {
+            char* from = buffer.data() + start;
+            int16_t expected_flag = 0;
+            const char* expected = scan_model(from, test, until, expected_flag);
+            int16_t flag = 99;
+            const char* got = until ? EXTSCANUNTIL(from, test, &flag) : EXTSCANWHILE(from, test, &flag);
+            if (got != expected || flag != expected_flag) __builtin_trap();
+        }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -71,23 +100,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t textlen = size - 2 - patlen;
     if (textlen > MAX_TEXT) return 0;
 
-    // Exactly sized copies, so that a read beyond either is caught.
-    std::vector<unsigned char> pattern(data + 2, data + 2 + patlen);
-    std::vector<unsigned char> text(data + 2 + patlen, data + size);
-    if (backtracking(textlen, pattern.data(), patlen) > MAX_BACKTRACKING) return 0;
+    // Each at the very end of a heap block, so that a read beyond it is
+    // caught, also of an empty one: a block of no bytes would still give one.
+    std::vector<unsigned char> pattern_block(1 + patlen);
+    std::vector<unsigned char> text_block(1 + textlen);
+    std::memcpy(pattern_block.data() + 1, data + 2, patlen);
+    std::memcpy(text_block.data() + 1, data + 2 + patlen, textlen);
+    const unsigned char* pattern = pattern_block.data() + 1;
+    const unsigned char* text = text_block.data() + 1;
+    if (backtracking(textlen, pattern, patlen) > MAX_BACKTRACKING) return 0;
 
     const int16_t case_values[] = {0, 0, 1, -7};
     const int16_t* casesensitive = (flags & 3) == 0 ? nullptr : &case_values[flags & 3];
     const int16_t negative = (flags & 64) ? INT16_MIN : -1;
     // A left-out text or pattern is a null address; an empty one is not.
-    static const unsigned char nothing = 0;
-    const unsigned char* t = (flags & 4) ? nullptr : textlen ? text.data() : &nothing;
-    const unsigned char* p = (flags & 8) ? nullptr : patlen ? pattern.data() : &nothing;
+    const unsigned char* t = (flags & 4) ? nullptr : text;
+    const unsigned char* p = (flags & 8) ? nullptr : pattern;
     const int16_t n = (flags & 16) ? negative : static_cast<int16_t>(textlen);
     const int16_t m = (flags & 32) ? negative : static_cast<int16_t>(patlen);
 
     const int16_t got = STRINGMATCH(reinterpret_cast<const char*>(t), n, reinterpret_cast<const char*>(p), m,
                                     casesensitive);
     if (got != reference(t, n, p, m, casesensitive)) __builtin_trap();
+    check_scanners(data + 2 + patlen, textlen, static_cast<int16_t>((data[0] << 8) | data[1]));
     return 0;
 }

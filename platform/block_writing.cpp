@@ -92,9 +92,8 @@ int append_block(OpenFile& f) {
 } // namespace
 
 // Lines that the host refuses are gone; the stop then says so. A reader that
-// has gone away is no such loss: SIGPIPE ends the run. Out of line: once a
-// block, it would crowd every line's write.
-[[gnu::noinline]] int16_t flush(OpenFile& f) {
+// has gone away is no such loss: SIGPIPE ends the run.
+int16_t flush(OpenFile& f) {
     const int failure = f.kind == Kind::EDIT_WRITER ? append_block(f) : write_block(f);
     f.end = 0;
     if (failure == 0) return 0;

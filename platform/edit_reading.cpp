@@ -12,6 +12,7 @@
 
 #include "platform/errors.h"
 #include "platform/hostfs.h"
+#include "platform/line_take.h"
 
 namespace host {
 
@@ -24,7 +25,7 @@ constexpr int32_t RECORD_STEP = 1000;
 // past the size that the file had when it was opened. At the host's end the
 // last line gets the LF that it lacks, and then the file ends (1). A block
 // without an LF holds more than any reader's limit (21). Out of line: once a
-// block, it would crowd every line's read.
+// block, it would crowd every line's read (about 5 instructions a listed line).
 [[gnu::noinline]] int16_t refill(OpenFile& f) {
     const size_t unread = f.end - f.begin;
     if (unread == BLOCK_BYTES) return fserr::ILLEGAL_COUNT;
@@ -49,19 +50,24 @@ constexpr int32_t RECORD_STEP = 1000;
     return 0;
 }
 
-// The next line without its LF and a CR before it.
+// The next line without its LF and a CR before it: taken in one pass where
+// the block's bytes allow it, else looked for first and then moved.
 int16_t read_line(OpenFile& f, int32_t* recordnumber, char* buffer, int16_t maxlen, int16_t* length) {
-    const void* lf;
-    while ((lf = std::memchr(f.block + f.begin, '\n', f.end - f.begin)) == nullptr)
-        if (const int16_t result = refill(f)) return result;
-    const char* line = f.block + f.begin;
-    const auto next = static_cast<size_t>(static_cast<const char*>(lf) + 1 - f.block);
-    size_t bytes = next - 1 - f.begin;
-    if (bytes > 0 && line[bytes - 1] == '\r') --bytes;
-    if (static_cast<ptrdiff_t>(bytes) > maxlen) return fserr::ILLEGAL_COUNT;
-    std::memcpy(buffer, line, bytes);
-    *length = static_cast<int16_t>(bytes);
-    f.begin = next;
+    TakenLine taken = take_line(f.block + f.begin, f.block + f.end, buffer, maxlen);
+    if (!taken.taken) {
+        const void* lf;
+        while ((lf = std::memchr(f.block + f.begin, '\n', f.end - f.begin)) == nullptr)
+            if (const int16_t result = refill(f)) return result;
+        const char* line = f.block + f.begin;
+        const auto next = static_cast<size_t>(static_cast<const char*>(lf) + 1 - line);
+        size_t bytes = next - 1;
+        if (bytes > 0 && line[bytes - 1] == '\r') --bytes;
+        if (static_cast<ptrdiff_t>(bytes) > maxlen) return fserr::ILLEGAL_COUNT;
+        std::memcpy(buffer, line, bytes);
+        taken = {true, static_cast<int16_t>(bytes), next};
+    }
+    *length = taken.length;
+    f.begin += taken.next;
     ++f.lines;
     if (recordnumber != nullptr) *recordnumber = f.lines * RECORD_STEP;
     return 0;

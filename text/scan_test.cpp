@@ -4,19 +4,30 @@
 
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 using namespace std::string_literals;
 
 namespace {
 
-// The bytes in a heap block of exactly their size, so that the sanitizer
-// catches a read past the last one.
-std::unique_ptr<char[]> exact_copy(const std::string& bytes) {
-    std::unique_ptr<char[]> copy(new char[bytes.size()]);
-    std::memcpy(copy.get(), bytes.data(), bytes.size());
-    return copy;
-}
+// The bytes at the very end of a heap block, so that the sanitizer catches a
+// read past the last one, also of no bytes: a block of none would still give
+// one.
+class ExactCopy {
+public:
+    explicit ExactCopy(const std::string& bytes) : block_(new char[1 + bytes.size()]) {
+        std::memcpy(get(), bytes.data(), bytes.size());
+    }
+    char* get() const { return block_.get() + 1; }
+
+private:
+    std::unique_ptr<char[]> block_;
+};
+
+ExactCopy exact_copy(const std::string& bytes) { return ExactCopy(bytes); }
 
 enum class Scanner { UNTIL, WHILE };
 
@@ -60,6 +71,45 @@ TEST(Scanners, StopWhereAndWithTheFlagTheCaseSays) {
         EXPECT_EQ(flag, c.flag);
         EXPECT_EQ(scan(c.scanner, buffer.get() + c.start, c.test, nullptr), buffer.get() + c.stop);
     }
+}
+
+// The scanners as their steps read: one byte at a time, the zero test first.
+const char* scan_model(Scanner scanner, const char* at, int16_t test, int16_t& flag) {
+    const char character = static_cast<char>(test & 0xFF);
+    for (flag = 0;; ++at) {
+        if (*at == 0) {
+            flag = -1;
+            return at;
+        }
+        if ((*at == character) == (scanner == Scanner::UNTIL)) return at;
+    }
+}
+
+// Random buffers of every length up to 40, each ending with its zero byte and
+// made of few distinct bytes so that runs and stops come often; every start,
+// so that the stopping byte falls at every place of the scanners' rounds.
+TEST(Scanners, AgreeWithTheirModelFromEveryStart) {
+    std::mt19937 random(20240611);
+    const char bytes[] = {' ', ' ', ' ', 'A', 'A', '\0', '\xE9'};
+    std::uniform_int_distribution<size_t> pick(0, sizeof bytes - 1);
+    const int16_t tests[] = {' ', 0x2020, 'A', 0, 0x4100, static_cast<int16_t>(0xFFE9)};
+    for (size_t size = 1; size <= 40; ++size)
+        for (int round = 0; round < 20; ++round) {
+            std::string content(size, 0);
+            for (size_t i = 0; i + 1 < size; ++i) content[i] = bytes[pick(random)];
+            auto buffer = exact_copy(content);
+            for (size_t start = 0; start < size; ++start)
+                for (const Scanner scanner : {Scanner::UNTIL, Scanner::WHILE})
+                    for (const int16_t test : tests) {
+                        int16_t expected_flag = 0;
+                        const char* expected = scan_model(scanner, buffer.get() + start, test, expected_flag);
+                        int16_t flag = 99;
+                        ASSERT_EQ(scan(scanner, buffer.get() + start, test, &flag), expected)
+                            << testing::PrintToString(content) << " from " << start << " test " << test;
+                        ASSERT_EQ(flag, expected_flag);
+                        ASSERT_EQ(scan(scanner, buffer.get() + start, test, nullptr), expected);
+                    }
+        }
 }
 
 struct MatchCase {
@@ -133,6 +183,43 @@ TEST(Stringmatch, FoldingMatchesEveryByteByTheThreeTests) {
             ASSERT_EQ(STRINGMATCH(&text, 1, &pattern, 1, nullptr), expected) << "p " << p << " t " << t;
         }
     }
+}
+
+bool model_pair(char p, char t, bool exact) {
+    const auto letter = [](char c) { return (c & 223) >= 'A' && (c & 223) <= 'Z'; };
+    return p == '?' || p == t || (!exact && letter(p) && letter(t) && (p ^ t) == 32);
+}
+
+// Whole text against whole pattern, worked out from the front: the other way
+// round from MATCH, which works from the ends.
+bool match_model(std::string_view text, std::string_view pattern, bool exact) {
+    if (pattern.empty()) return text.empty();
+    if (pattern[0] == '*')
+        return match_model(text, pattern.substr(1), exact) ||
+               (!text.empty() && match_model(text.substr(1), pattern, exact));
+    return !text.empty() && model_pair(pattern[0], text[0], exact) &&
+           match_model(text.substr(1), pattern.substr(1), exact);
+}
+
+// Every text and every pattern of up to three bytes out of six that tell the
+// cases apart: a letter in both cases, two bytes 32 apart that are no
+// letters, and the two wildcards.
+TEST(Stringmatch, AgreesWithAModelOverEveryShortTextAndPattern) {
+    const std::string alphabet = "Aa@`*?";
+    std::vector<std::string> strings{""};
+    for (size_t from = 0; strings[from].size() < 3; ++from)
+        for (const char c : alphabet) strings.push_back(strings[from] + c);
+    std::vector<ExactCopy> copies;
+    for (const std::string& s : strings) copies.push_back(exact_copy(s));
+    for (size_t p = 0; p < strings.size(); ++p)
+        for (size_t t = 0; t < strings.size(); ++t)
+            for (const int16_t* casesensitive : {static_cast<const int16_t*>(nullptr), &EXACT}) {
+                const bool matches = match_model(strings[t], strings[p], casesensitive != nullptr);
+                ASSERT_EQ(STRINGMATCH(copies[t].get(), static_cast<int16_t>(strings[t].size()), copies[p].get(),
+                                      static_cast<int16_t>(strings[p].size()), casesensitive),
+                          matches ? 2 : 0)
+                    << "text \"" << strings[t] << "\" pattern \"" << strings[p] << "\"";
+            }
 }
 
 TEST(Stringmatch, FirstFailingArgumentDecides) {
