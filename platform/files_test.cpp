@@ -211,7 +211,7 @@ TEST_F(Files, UpperCaseHostNamesAreFoundAndSoAreThoseMadeDuringTheRun) {
         std::vector<std::string> lines;
         int16_t result;
     };
-    const auto read_each = [this](const std::vector<Case>& cases) {
+    const auto read_each = [](const std::vector<Case>& cases) {
         for (const Case& c : cases) {
             const Listing listing = read_all(c.name);
             EXPECT_EQ(listing.lines, c.lines) << c.name;

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <string_view>
 
 #include "platform/errors.h"
@@ -99,7 +98,7 @@ JobName job_name(std::string_view name, uint64_t& n) {
 }
 
 // The highest job number of a spooler location (0 when it has none), or 45
-// when a job's number has none after it.
+// for a job whose number is past the last 64-bit value.
 int16_t highest_job(const std::string& dir, uint64_t& highest) {
     highest = 0;
     DIR* d = opendir(dir.c_str());
@@ -112,7 +111,7 @@ int16_t highest_job(const std::string& dir, uint64_t& highest) {
         past_last = kind == JobName::PAST_THE_LAST;
     }
     closedir(d);
-    return past_last || highest == UINT64_MAX ? fserr::FILE_FULL : 0;
+    return past_last ? fserr::FILE_FULL : 0;
 }
 
 // The path of a name whose every part the host has in lower case, as new
@@ -176,7 +175,7 @@ int16_t create_spool_job(const std::string& location, int& fd) {
     uint64_t n = 0;
     if (const int16_t error = highest_job(dir, n)) return error;
     // O_EXCL makes each number one run's own; a number taken meanwhile is
-    // skipped, and the numbers are never wrapped.
+    // skipped. The numbers are never wrapped: after the last one, none is left.
     while (n != UINT64_MAX) {
         const std::string job = dir + '/' + std::to_string(++n);
         fd = open(job.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
