@@ -24,17 +24,27 @@ BLOCK = 64 * 1024
 # "No system call per line": at most one call for every 20 lines, the cost of
 # opening and reading a small command file.
 CALLS_PER_LINE = 1 / 20
+# The trees of small files whose host names are upper case or lower case.
+CASE_FILE_LINES = 50
+# A file in upper case costs a few lookups more than in lower case, never a
+# listing of its directory: a lookup that lists would make the ratio grow with
+# the tree (about 10 at 8000 files).
+CASE_RATIO = 3
 
 
 class Tree:
     """A generated tree with the environment that lists it."""
 
-    def __init__(self, work, name, lines, with_listings):
+    def __init__(self, work, name, lines, with_listings, file_lines=None, upper_case=False):
         self.root = work / name
         self.lines = lines
         self.listing = work / f"{name}.listing" if with_listings else None
         self.chain_listing = work / f"{name}.chain-listing" if with_listings else None
         command = [sys.executable, str(HERE / "gen_tree.py"), str(self.root), "--lines", str(lines)]
+        if file_lines:
+            command += ["--file-lines", str(file_lines)]
+        if upper_case:
+            command.append("--upper-case")
         if with_listings:
             command += ["--expected", str(self.listing), "--expected-chain", str(self.chain_listing)]
         subprocess.run(command, check=True, stderr=subprocess.DEVNULL)
@@ -88,11 +98,16 @@ def listed_part(output):
     return output.split(b"\n", 2)[2][:-len(CLOSING)]
 
 
-def check_listings(flatcmds, tree):
-    for args, expected in (([TOP], tree.listing), ([TOP, "FILECHAIN"], tree.chain_listing)):
+def check_stdout_listings(flatcmds, tree, expected_tree):
+    """The listings on standard output, against those of `expected_tree`."""
+    for args, expected in (([TOP], expected_tree.listing), ([TOP, "FILECHAIN"], expected_tree.chain_listing)):
         got = subprocess.run([flatcmds] + args, env=tree.env, stdout=subprocess.PIPE, check=True).stdout
         if listed_part(got) != expected.read_bytes():
-            raise SystemExit(f"flatcmds {' '.join(args)} does not list the expected lines")
+            raise SystemExit(f"flatcmds {' '.join(args)} does not list the expected lines of {tree.root.name}")
+
+
+def check_listings(flatcmds, tree):
+    check_stdout_listings(flatcmds, tree, tree)
     subprocess.run([flatcmds, f"/OUT {EDIT_OUT}/", TOP], env=tree.env, check=True)
     edit = tree.root / EDIT_OUT_PATH
     if listed_part(edit.read_bytes()) != tree.listing.read_bytes():
@@ -241,6 +256,18 @@ def timing_rows(flatcmds, tree, work, runs):
     return rows
 
 
+def case_row(flatcmds, upper, lower, work, runs, files):
+    """The tree whose host names are upper case against the same tree in lower
+    case."""
+    ours = Run("flatcmds", [flatcmds, TOP], upper.env, "null")
+    reference = Run("flatcmds, lower case", [flatcmds, TOP], lower.env, "null")
+    (wall, peak), (ref_wall, _) = measure_pair(work, runs, ours, reference)
+    ratio = wall / ref_wall
+    return [[f"wall, upper-case host names, {files} files, OUT /dev/null", f"{wall * 1000:.0f} ms, {peak / 1024:.1f} MiB",
+             f"the same tree in lower case: {ref_wall * 1000:.0f} ms", f"{ratio:.2f}", f"<= {CASE_RATIO}",
+             verdict(ratio <= CASE_RATIO)]]
+
+
 def instruction_rows(flatcmds, tree, tiny, work):
     """The whole run's instructions over its lines (the target), and the cost
     of one more line: the difference to a tiny tree, which is mostly the
@@ -291,6 +318,8 @@ def main():
     parser.add_argument("--tiny-lines", type=int, default=1000,
                         help="the tree whose instructions are taken for the start-up's")
     parser.add_argument("--memory-lines", type=int, nargs=2, default=[10_000, 10_000_000])
+    parser.add_argument("--case-files", type=int, default=8000,
+                        help="the files of the trees in upper and in lower case")
     parser.add_argument("--runs", type=int, default=9)
     args = parser.parse_args()
     flatcmds, work = str(Path(args.flatcmds).resolve()), args.work
@@ -302,11 +331,17 @@ def main():
     small = Tree(work, "small", args.small_lines, False)
     tiny = Tree(work, "tiny", args.tiny_lines, False)
     memory = [Tree(work, f"memory{i}", n, False) for i, n in enumerate(args.memory_lines)]
+    say(f"generating trees of {args.case_files} files, host names in lower and in upper case")
+    case_lines = args.case_files * CASE_FILE_LINES
+    lower = Tree(work, "lower-case", case_lines, True, CASE_FILE_LINES)
+    upper = Tree(work, "upper-case", case_lines, False, CASE_FILE_LINES, upper_case=True)
     say("checking the listings")
     check_listings(flatcmds, main_tree)
+    check_stdout_listings(flatcmds, upper, lower)
     check_baseline(main_tree, work)
     say(f"timing, {args.runs} runs of each")
     rows = timing_rows(flatcmds, main_tree, work, args.runs)
+    rows += case_row(flatcmds, upper, lower, work, args.runs, args.case_files)
     say("callgrind")
     rows += instruction_rows(flatcmds, small, tiny, work)
     say("peak memory")

@@ -2,11 +2,12 @@
 """Writes a large, reproducible tree of command files for the bench.
 
 The tree is in the host layout, <root>/G/<vol>/<subvol>/<file> with lower-case
-host names; the OBEY commands name the files in upper, lower or mixed case, in
-partial and full forms, completed from the defaults $BENCH.STARTUP on node
-\\BENCH. The top file is $BENCH.STARTUP.BENCHTOP and the deepest chain is ten
-files long, as deep as flatcmds goes. Every file is named by exactly one OBEY
-command, so the listing is as large as the tree.
+host names (--upper-case: upper case, as another system may have left them);
+the OBEY commands name the files in upper, lower or mixed case, in partial and
+full forms, completed from the defaults $BENCH.STARTUP on node \\BENCH. The top
+file is $BENCH.STARTUP.BENCHTOP and the deepest chain is ten files long, as
+deep as flatcmds goes. Every file is named by exactly one OBEY command, so the
+listing is as large as the tree.
 
 --expected gets the listing (every listed line, without the banner and the
 closing line); --expected-chain the listing with the file-chain prefix.
@@ -87,8 +88,8 @@ class File:
     def display(self):
         return f"${self.volume}.{self.subvolume}.{self.name}"
 
-    def path(self, root):
-        return root / "G" / self.volume.lower() / self.subvolume.lower() / self.name.lower()
+    def path(self, root, spelled):
+        return root / "G" / spelled(self.volume) / spelled(self.subvolume) / spelled(self.name)
 
 
 def make_places(rng):
@@ -165,11 +166,11 @@ def fill(rng, files, pool):
         file.body = body
 
 
-def write_tree(rng, files, root):
+def write_tree(rng, files, root, spelled):
     for file in files:
         text = "".join((obey_line(rng, item) if isinstance(item, File) else item) + "\n"
                        for item in file.body)
-        path = file.path(root)
+        path = file.path(root, spelled)
         path.parent.mkdir(parents=True, exist_ok=True)
         path.write_text(text, encoding="ascii")
 
@@ -198,6 +199,7 @@ def main():
     parser.add_argument("--lines", type=int, default=2_000_000, help="listed lines in all")
     parser.add_argument("--file-lines", type=int, default=1000, help="mean lines per file")
     parser.add_argument("--seed", type=int, default=5309)
+    parser.add_argument("--upper-case", action="store_true", help="host names in upper case")
     parser.add_argument("--expected", type=Path)
     parser.add_argument("--expected-chain", type=Path)
     args = parser.parse_args()
@@ -207,7 +209,7 @@ def main():
     files = make_files(rng, max(DEPTH, round(args.lines / args.file_lines)))
     share_lines(rng, files, args.lines)
     fill(rng, files, pool)
-    write_tree(rng, files, args.root)
+    write_tree(rng, files, args.root, str.upper if args.upper_case else str.lower)
     for path, with_chain in ((args.expected, False), (args.expected_chain, True)):
         if path:
             with open(path, "w", encoding="ascii", buffering=1 << 20) as out:

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/guardian.h"
+#include "platform/host.h"
 #include "platform/start.h"
 #include "tests/support/sandbox.h"
 
@@ -77,6 +78,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static testsupport::Sandbox sandbox;
     sandbox.mkdir("E/dev");
     sandbox.mkdir("E/zz");
+    check(host::begin_run(nullptr)); // which reads the node table
     return 0;
 }
 

@@ -40,9 +40,8 @@ bool taken_before(const std::string& a, const std::string& b) {
 std::vector<std::string> entries_named(const std::string& dir, EntryKind kind, size_t max,
                                        const std::string& typed, const std::string& shown,
                                        const std::string& end) {
-    const std::vector<Entry> entries = list_directory(dir);
     std::map<std::string, const Entry*> taken;
-    for (const Entry& entry : entries) {
+    for (const Entry& entry : list_directory(dir).entries) {
         if (!host::legal_part(entry.name, max)) continue;
         const auto [it, first] = taken.try_emplace(host::upshifted(entry.name), &entry);
         if (!first && taken_before(entry.name, it->second->name)) it->second = &entry;

@@ -197,6 +197,59 @@ TEST_F(Files, NamesMatchHostFilesWithoutRegardToCase) {
     }
 }
 
+// Host names left in upper case, as another system may have written them:
+// each directory is listed once a run, and again when a name is missing from
+// its listing or a listed one is gone.
+TEST_F(Files, UpperCaseHostNamesAreFoundAndSoAreThoseMadeDuringTheRun) {
+    box.write("G/DATA/SUB/ONE", "one\n");
+    box.write("G/DATA/SUB/TWO", "two\n");
+    box.write("G/DATA/SUB/Two", "other two\n");
+    box.write("G/DATA/OTHER/ONE", "other one\n");
+    box.write("E/WEST/G/DATA/SUB/ONE", "west one\n");
+    struct Case {
+        std::string name;
+        std::vector<std::string> lines;
+        int16_t result;
+    };
+    const auto read_each = [](const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            const Listing listing = read_all(c.name);
+            EXPECT_EQ(listing.lines, c.lines) << c.name;
+            EXPECT_EQ(listing.result, c.result) << c.name;
+        }
+    };
+    read_each({
+        {"$DATA.SUB.ONE", {"one"}, fserr::END_OF_FILE},
+        {"$data.sub.two", {"two"}, fserr::END_OF_FILE}, // TWO before Two in byte order
+        {"$Data.Other.One", {"other one"}, fserr::END_OF_FILE},
+        {"\\WEST.$DATA.SUB.ONE", {"west one"}, fserr::END_OF_FILE},
+        {"$DATA.SUB.THREE", {}, fserr::NO_SUCH_FILE},
+        {"$DATA.NEWSUB.F", {}, fserr::NO_SUCH_FILE},
+        {"$NEWVOL.SUB.F", {}, fserr::NO_SUCH_DEVICE},
+    });
+
+    // Made by someone else after the directories were listed.
+    box.write("G/DATA/SUB/THREE", "three\n");
+    box.write("G/DATA/NEWSUB/F", "new subvolume\n");
+    box.write("G/NEWVOL/SUB/F", "new volume\n");
+    ASSERT_EQ(rename(box.path("G/DATA/SUB/ONE").c_str(), box.path("G/DATA/SUB/One").c_str()), 0);
+    read_each({
+        {"$DATA.SUB.THREE", {"three"}, fserr::END_OF_FILE},
+        {"$DATA.NEWSUB.F", {"new subvolume"}, fserr::END_OF_FILE},
+        {"$NEWVOL.SUB.F", {"new volume"}, fserr::END_OF_FILE},
+        {"$DATA.SUB.ONE", {"one"}, fserr::END_OF_FILE}, // listed as ONE, gone, found as One
+    });
+}
+
+TEST_F(Files, ASpellingFoundInTheRunsListingIsKeptForTheRun) {
+    box.write("G/DATA/SUB/Foo", "listed\n");
+    EXPECT_EQ(read_all("$DATA.SUB.FOO").lines, std::vector<std::string>{"listed"});
+    box.write("G/DATA/SUB/FOO", "made later\n"); // first in byte order, but not listed
+    EXPECT_EQ(read_all("$DATA.SUB.FOO").lines, std::vector<std::string>{"listed"});
+    ASSERT_TRUE(host::begin_run(nullptr));
+    EXPECT_EQ(read_all("$DATA.SUB.FOO").lines, std::vector<std::string>{"made later"});
+}
+
 TEST_F(Files, FileReadsAsItStoodWhenOpened) {
     struct Case {
         const char* change;
@@ -533,6 +586,38 @@ TEST_F(Files, SpoolerJobsAreNumbered) {
     EXPECT_EQ(box.read("spool/default/1"), "plain\n");
     EXPECT_EQ(box.read("spool/abc/8"), "eight\n");
     EXPECT_EQ(box.read("spool/abc/7"), "old job\n");
+}
+
+TEST_F(Files, SpoolerJobNumbersAreNeverWrapped) {
+    struct Case {
+        std::vector<std::string> names; // already in the location
+        const char* next;               // the new job; none: the open fails with 45
+    };
+    const Case cases[] = {
+        {{}, "1"},
+        {{"0"}, "1"},
+        {{"4294967295"}, "4294967296"},
+        {{"9", "10", "0042", "12a", "-20", "+30", "1e3", " 40", "notes"}, "11"},
+        {{"018446744073709551616"}, "1"},
+        {{"18446744073709551614"}, "18446744073709551615"},
+        {{"18446744073709551615"}, nullptr},
+        {{"5", "18446744073709551616"}, nullptr},
+        {{"99999999999999999999999"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string dir = box.path("spool/jobs");
+        fs::remove_all(dir);
+        for (const std::string& name : c.names) box.write("spool/jobs/" + name, "");
+        int16_t fnum = -1;
+        const int16_t error = FILE_OPEN_("$S.#JOBS", 8, &fnum);
+        const std::string shown = testing::PrintToString(c.names);
+        EXPECT_EQ(error, c.next ? 0 : fserr::FILE_FULL) << shown;
+        const auto made = static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+        EXPECT_EQ(made, c.names.size() + (c.next ? 1 : 0)) << shown;
+        if (c.next) {
+            EXPECT_TRUE(fs::exists(dir + "/" + c.next)) << shown;
+        }
+    }
 }
 
 TEST_F(Files, FifoIsOpenedWithoutWaiting) {

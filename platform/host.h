@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host {
 
@@ -17,11 +18,16 @@ struct Settings {
     std::string subvolume; // default subvolume: upper case
     uint16_t osversion;    // as TOSVERSION reports it
     bool root_found;       // GUARDIAN_ROOT is set, or a G directory was found
+    // The nodes numbered from 1, in this order: each directory under <root>/E/
+    // with a legal node name other than the local node's, upper case, as they
+    // were at the start of the run.
+    std::vector<std::string> other_nodes;
 };
 
 // The start of a run, the one step before any other use of the stand-in:
 // forgets whatever an earlier run in this process left (open files, a BREAK,
-// a lost write) and reads the four GUARDIAN_ settings from the environment.
+// a lost write, the directories listed) and reads the four GUARDIAN_ settings
+// from the environment, and the node table.
 // False, with one line that names the variable, when one is set but not well
 // formed; that one then takes its default.
 bool begin_run(std::string* error);
@@ -68,11 +74,11 @@ void complete_name(Name& name);
 std::string external_form(const Name& name);
 
 // The internal form (12 words) of a completed name into `out`, 24 bytes.
-// False when its node has no number.
+// False when its node has no number, or one past the 255 that the form holds.
 bool internal_form(const Name& name, char* out);
 
-// The node numbers of the internal form: the local node and each node
-// directory under <root>/E/. -1 when the node has no number.
+// The node numbers of the internal form: 0 for the local node, then the node
+// table's. -1 when the node has no number.
 int32_t node_number(const std::string& node);
 // The node of a number; empty when none has it.
 std::string node_of_number(int32_t number);

@@ -5,16 +5,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cstring>
+#include <string_view>
 
 #include "platform/errors.h"
 #include "platform/guardian.h"
+#include "platform/listing.h"
 
 namespace hostfs {
 
@@ -26,17 +27,26 @@ std::string lower_case(std::string text) {
     return text;
 }
 
-// The spelling of `name` in `dir` when only another case than lower case has
-// it; of several, the first in byte order, so that the choice is stable.
-int16_t scan_for(const std::string& dir, const std::string& name, std::string& found) {
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr) return host::error_of(errno);
-    found.clear();
-    while (const dirent* entry = readdir(d))
-        if (strcasecmp(entry->d_name, name.c_str()) == 0 && (found.empty() || found > entry->d_name))
-            found = entry->d_name;
-    closedir(d);
-    return found.empty() ? fserr::NO_SUCH_FILE : 0;
+// The path of the first spelling of `name` in a listing of `dir`, when the
+// host still has it: 0, or 11 when it is missing from the listing or gone.
+int16_t listed_path(const Listing& listing, const std::string& dir, const std::string& name, std::string& path) {
+    if (listing.error != 0) return listing.error;
+    const std::span<const Entry> spellings = spellings_of(listing, name);
+    if (spellings.empty()) return fserr::NO_SUCH_FILE;
+    path = dir + '/' + spellings.front().name;
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 ? 0 : host::error_of(errno);
+}
+
+// The spelling of `name` in `dir` when the host has it in another case than
+// lower case; of several, the first in byte order, so that the choice is
+// stable. The directory's listing of this run is trusted for what it holds,
+// and listed again when it misses the name, so that a file made during the
+// run is found and each directory is listed once plus once a miss.
+int16_t find_other_spelling(const std::string& dir, const std::string& name, std::string& path) {
+    const bool listed = is_listed(dir);
+    const int16_t error = listed_path(list_directory(dir), dir, name, path);
+    return error != 0 && listed ? listed_path(list_again(dir), dir, name, path) : error;
 }
 
 // The entry `name` of `dir`: 0 with its path; 11 with the path that a new
@@ -46,9 +56,9 @@ int16_t find_entry(const std::string& dir, const std::string& name, std::string&
     struct stat st;
     if (lstat(path.c_str(), &st) == 0) return 0;
     if (errno != ENOENT) return host::error_of(errno);
-    std::string spelling;
-    const int16_t error = scan_for(dir, name, spelling);
-    if (error == 0) path = dir + '/' + spelling;
+    std::string spelled;
+    const int16_t error = find_other_spelling(dir, name, spelled);
+    if (error == 0) path = std::move(spelled);
     return error;
 }
 
@@ -82,19 +92,33 @@ int16_t make_dir(const std::string& path) {
     return mkdir(path.c_str(), 0777) == 0 || errno == EEXIST ? 0 : host::error_of(errno);
 }
 
-// The highest job number of a spooler location; 0 when it has none.
-uint32_t highest_job(const std::string& dir) {
-    uint32_t highest = 0;
+enum class JobName : uint8_t { OTHER, NUMBER, PAST_THE_LAST };
+
+// A name that is a decimal number without leading zeros is a job, its number
+// read as a 64-bit value; one past the last such value is a job too.
+JobName job_name(std::string_view name, uint64_t& n) {
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string_view::npos ||
+        (name[0] == '0' && name.size() > 1))
+        return JobName::OTHER;
+    const bool fits = std::from_chars(name.data(), name.data() + name.size(), n).ec == std::errc{};
+    return fits ? JobName::NUMBER : JobName::PAST_THE_LAST;
+}
+
+// The highest job number of a spooler location (0 when it has none), or 45
+// for a job whose number is past the last 64-bit value.
+int16_t highest_job(const std::string& dir, uint64_t& highest) {
+    highest = 0;
     DIR* d = opendir(dir.c_str());
-    if (d == nullptr) return highest;
-    while (const dirent* entry = readdir(d)) {
-        const char* end = entry->d_name + std::strlen(entry->d_name);
-        uint32_t n = 0;
-        const auto [stop, ec] = std::from_chars(entry->d_name, end, n);
-        if (ec == std::errc{} && stop == end && n > highest) highest = n;
+    if (d == nullptr) return host::error_of(errno);
+    bool past_last = false;
+    for (const dirent* entry = nullptr; !past_last && (entry = readdir(d)) != nullptr;) {
+        uint64_t n = 0;
+        const JobName kind = job_name(entry->d_name, n);
+        if (kind == JobName::NUMBER) highest = std::max(highest, n);
+        past_last = kind == JobName::PAST_THE_LAST;
     }
     closedir(d);
-    return highest;
+    return past_last ? fserr::FILE_FULL : 0;
 }
 
 // The path of a name whose every part the host has in lower case, as new
@@ -155,13 +179,17 @@ int16_t create_spool_job(const std::string& location, int& fd) {
     if (const int16_t error = make_dir(dir)) return error;
     dir += '/' + (location.empty() ? std::string("default") : lower_case(location));
     if (const int16_t error = make_dir(dir)) return error;
-    // O_EXCL makes each number one run's own; a number taken meanwhile is skipped.
-    for (uint32_t n = highest_job(dir) + 1;; ++n) {
-        const std::string job = dir + '/' + std::to_string(n);
+    uint64_t n = 0;
+    if (const int16_t error = highest_job(dir, n)) return error;
+    // O_EXCL makes each number one run's own; a number taken meanwhile is
+    // skipped. The numbers are never wrapped: after the last one, none is left.
+    while (n != UINT64_MAX) {
+        const std::string job = dir + '/' + std::to_string(++n);
         fd = open(job.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
         if (fd >= 0) return 0;
         if (errno != EEXIST) return host::error_of(errno);
     }
+    return fserr::FILE_FULL;
 }
 
 } // namespace hostfs

@@ -38,7 +38,8 @@ int16_t find_file(const host::Name& name, std::string& path);
 int16_t file_for_writing(const host::Name& name, std::string& path);
 
 // A new job of the spooler location (empty for the default one), open for
-// appending: 0 with its descriptor, or an error.
+// appending: 0 with its descriptor, or an error (45 when the job numbers are
+// used up).
 int16_t create_spool_job(const std::string& location, int& fd);
 
 } // namespace hostfs

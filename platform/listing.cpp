@@ -1,48 +1,98 @@
-// Host directory listings: each entry's name and kind, symbolic links
-// followed. Reads the host file system only.
+// Host directories read once a run: their entries and the kind of each, kept
+// in the order of their upshifted names so that a name in any case is found
+// by a binary search.
 #include "platform/listing.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <cstring>
+#include <algorithm>
+#include <cerrno>
+#include <unordered_map>
+
+#include "platform/errors.h"
+#include "platform/host.h"
 
 namespace hostfs {
 
 namespace {
 
-EntryKind kind_of_mode(mode_t mode) {
-    if (S_ISDIR(mode)) return EntryKind::DIRECTORY;
-    return S_ISREG(mode) ? EntryKind::REGULAR_FILE : EntryKind::OTHER;
+std::unordered_map<std::string, Listing> listings;
+
+// Upshifted names compared byte by byte: <0, 0 or >0.
+int compare_upshifted(std::string_view a, std::string_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(host::upshifted(a[i]));
+        const auto y = static_cast<unsigned char>(host::upshifted(b[i]));
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
 
-// The listing tells the kind of most entries; a symbolic link, or an entry on
-// a file system that does not tell, costs a look at the file itself.
-EntryKind kind_of(int dir_fd, const dirent& entry) {
+bool listed_before(const Entry& a, const Entry& b) {
+    const int order = compare_upshifted(a.name, b.name);
+    return order != 0 ? order < 0 : a.name < b.name;
+}
+
+EntryKind kind_of_mode(mode_t mode) {
+    return S_ISDIR(mode) ? EntryKind::DIRECTORY : S_ISREG(mode) ? EntryKind::REGULAR_FILE : EntryKind::OTHER;
+}
+
+// The kind from the directory entry, or from the file itself for a symbolic
+// link and on a file system that does not say.
+EntryKind kind_of(DIR* d, const dirent& entry) {
+    struct stat st;
     switch (entry.d_type) {
     case DT_DIR: return EntryKind::DIRECTORY;
     case DT_REG: return EntryKind::REGULAR_FILE;
     case DT_LNK:
-    case DT_UNKNOWN: break;
+    case DT_UNKNOWN:
+        return fstatat(dirfd(d), entry.d_name, &st, 0) == 0 ? kind_of_mode(st.st_mode) : EntryKind::OTHER;
     default: return EntryKind::OTHER;
     }
-    struct stat st;
-    return fstatat(dir_fd, entry.d_name, &st, 0) == 0 ? kind_of_mode(st.st_mode) : EntryKind::OTHER;
 }
 
-bool is_dot_or_dot_dot(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
+Listing read_listing(const std::string& path) {
+    Listing listing;
+    DIR* d = opendir(path.c_str());
+    if (d == nullptr) {
+        listing.error = host::error_of(errno);
+        return listing;
+    }
+    while (const dirent* entry = readdir(d)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") listing.entries.push_back({std::string(name), kind_of(d, *entry)});
+    }
+    closedir(d);
+    std::sort(listing.entries.begin(), listing.entries.end(), listed_before);
+    return listing;
+}
+
+// Orders an entry against a name without regard to case, either way round.
+struct UpshiftedOrder {
+    bool operator()(const Entry& entry, std::string_view name) const { return compare_upshifted(entry.name, name) < 0; }
+    bool operator()(std::string_view name, const Entry& entry) const { return compare_upshifted(name, entry.name) < 0; }
+};
 
 } // namespace
 
-std::vector<Entry> list_directory(const std::string& path) {
-    std::vector<Entry> entries;
-    DIR* d = opendir(path.c_str());
-    if (d == nullptr) return entries;
-    while (const dirent* entry = readdir(d))
-        if (!is_dot_or_dot_dot(entry->d_name)) entries.push_back({entry->d_name, kind_of(dirfd(d), *entry)});
-    closedir(d);
-    return entries;
+const Listing& list_directory(const std::string& path) {
+    const auto found = listings.find(path);
+    return found != listings.end() ? found->second : list_again(path);
 }
+
+bool is_listed(const std::string& path) { return listings.count(path) != 0; }
+
+const Listing& list_again(const std::string& path) { return listings[path] = read_listing(path); }
+
+std::span<const Entry> spellings_of(const Listing& listing, std::string_view name) {
+    const auto [first, last] =
+        std::equal_range(listing.entries.begin(), listing.entries.end(), name, UpshiftedOrder{});
+    return {first, last};
+}
+
+void forget_listings() { listings.clear(); }
 
 } // namespace hostfs

@@ -1,22 +1,41 @@
-// Inside the stand-in: the entries of a host directory with the kind of each,
-// for the procedures that look names up or offer them.
+// Inside the stand-in: the entries of host directories, each listed at most
+// once a run, for finding names in any case. Nothing outside platform/
+// includes this file.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace hostfs {
 
-enum class EntryKind { DIRECTORY, REGULAR_FILE, OTHER };
+enum class EntryKind : uint8_t { DIRECTORY, REGULAR_FILE, OTHER };
 
 struct Entry {
     std::string name;
-    EntryKind kind;
+    EntryKind kind; // of what a symbolic link points to; OTHER for a dangling one
 };
 
-// The entries of the host directory at `path`, without . and .., in the order
-// that the host gives them. A symbolic link has the kind of what it points to,
-// OTHER when that is nothing. Empty when the directory cannot be read.
-std::vector<Entry> list_directory(const std::string& path);
+struct Listing {
+    int16_t error = 0; // why the directory could not be listed; then no entries
+    // In the order of the upshifted names, the spellings of one name
+    // together in byte order; without . and ..
+    std::vector<Entry> entries;
+};
+
+// The listing of a directory, made the first time this run asks for it.
+const Listing& list_directory(const std::string& path);
+// Whether this run has listed the directory already, so that a name missing
+// from its listing may have been made since.
+bool is_listed(const std::string& path);
+// Lists the directory anew: after a name was missing from its listing, or a
+// listed one was gone.
+const Listing& list_again(const std::string& path);
+// The entries whose names equal `name` without regard to case, in byte order.
+std::span<const Entry> spellings_of(const Listing& listing, std::string_view name);
+// Forgets every listing, as at the start of a run.
+void forget_listings();
 
 } // namespace hostfs

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "platform/guardian.h"
 #include "platform/host.h"
+#include "platform/start.h"
 #include "tests/support/sandbox.h"
 
 namespace {
@@ -30,6 +33,10 @@ Resolved resolve(const std::string& partial, int16_t maxlen = ROOM) {
 
 class NamesTest : public ::testing::Test {
 protected:
+    // The node table is read when a run begins: a test that makes node
+    // directories begins a run after them.
+    static void begin_run() { ASSERT_TRUE(host::begin_run(nullptr)); }
+
     testsupport::Sandbox sandbox;
 };
 
@@ -125,6 +132,7 @@ TEST_F(NamesTest, TheLocalNodeIsZeroAndTheNodeDirectoriesFollowInNameOrder) {
     sandbox.mkdir("E/prod");    // the local node has no second number
     sandbox.mkdir("E/bad-name");
     sandbox.write("E/file", "not a node\n");
+    begin_run();
 
     EXPECT_EQ(host::node_number("PROD"), 0);
     EXPECT_EQ(host::node_number("alpha"), 1);
@@ -166,6 +174,7 @@ Resolved old_to_external(const std::string& bytes) {
 
 TEST_F(NamesTest, InternalNamesThatNoNameHasAreRefused) {
     sandbox.mkdir("E/dev");
+    begin_run();
     const struct {
         std::string bytes;
         int16_t error;
@@ -191,6 +200,79 @@ TEST_F(NamesTest, InternalNamesThatNoNameHasAreRefused) {
     }
     EXPECT_EQ(old_to_external(std::string("\\\x01SYSTEMSTARTUP STRTCOLD", 24)).name,
               "\\DEV.$SYSTEM.STARTUP.STRTCOLD");
+}
+
+// The internal form of a complete external name; empty when it has none.
+std::string internal_of(const std::string& external) {
+    host::Name name;
+    EXPECT_EQ(host::parse_name(external.data(), static_cast<int16_t>(external.size()), name), 0) << external;
+    host::complete_name(name);
+    char bytes[24];
+    return host::internal_form(name, bytes) ? std::string(bytes, sizeof bytes) : "";
+}
+
+// Node directories made or removed during a run change none of its numbers,
+// so that an internal name always reads back as the name it was made from.
+TEST_F(NamesTest, TheNodeTableIsTheOneReadWhenTheRunBegan) {
+    sandbox.mkdir("E/beta");
+    sandbox.mkdir("E/delta");
+    begin_run();
+    const std::string delta = internal_of("\\DELTA.$VOL.SUB.FILE");
+    ASSERT_EQ(delta.substr(0, 2), "\\\x02");
+
+    sandbox.mkdir("E/alpha"); // before both in name order
+    EXPECT_EQ(old_to_external(delta).name, "\\DELTA.$VOL.SUB.FILE");
+    std::filesystem::remove(sandbox.path("E/beta"));
+    EXPECT_EQ(internal_of("\\DELTA.$VOL.SUB.FILE"), delta);
+    EXPECT_EQ(host::node_number("BETA"), 1);
+    EXPECT_EQ(host::node_number("ALPHA"), -1);
+    int16_t error = -1;
+    const int32_t two = 2;
+    EXPECT_EQ(node_name(&two, 10, &error), "\\DELTA");
+
+    begin_run(); // the next run numbers the nodes as they are then
+    EXPECT_EQ(host::node_number("ALPHA"), 1);
+    EXPECT_EQ(host::node_number("BETA"), -1);
+    EXPECT_EQ(host::node_number("DELTA"), 2);
+}
+
+// The internal form has a byte for the node number: nodes past the 255th have
+// none, and an OUT name on one is refused with a line of its own.
+TEST_F(NamesTest, NodesPastTheNumberedOnesHaveNoInternalForm) {
+    char node[8];
+    for (int i = 1; i <= 256; ++i) {
+        std::snprintf(node, sizeof node, "n%03d", i);
+        sandbox.mkdir(std::string("E/") + node);
+    }
+    begin_run();
+    EXPECT_EQ(host::node_number("N255"), 255);
+    EXPECT_EQ(host::node_number("N256"), 256);
+    EXPECT_EQ(old_to_external(internal_of("\\N255.$V.S.F")).name, "\\N255.$V.S.F");
+    EXPECT_EQ(internal_of("\\N256.$V.S.F"), "");
+
+    const struct {
+        const char* out;
+        const char* refusal; // none: accepted
+    } cases[] = {
+        {"\\N001.$V.S.F", nullptr},
+        {"\\n255.$v.s.f", nullptr},
+        {"LOCAL", nullptr},
+        {"$S.#ZVK", nullptr},
+        {"\\N256.$V.S.F", "OUT file on a node past the 255 that node numbers can name: \\N256.$V.S.F"},
+        {"\\N257.$V.S.F", "OUT file on a node that has no directory: \\N257.$V.S.F"},
+    };
+    for (const auto& c : cases) {
+        const std::string options = std::string("/OUT ") + c.out + "/";
+        const char* argv[] = {options.c_str(), "A"};
+        int16_t message[STARTUP_MSG_BYTES / 2];
+        int16_t length = 0;
+        std::string refusal;
+        const bool accepted = build_startup_message(2, argv, message, &length, &refusal);
+        EXPECT_EQ(accepted, c.refusal == nullptr) << c.out;
+        if (c.refusal != nullptr) {
+            EXPECT_EQ(refusal, c.refusal);
+        }
+    }
 }
 
 TEST(StringUpshift, UpshiftsAsciiLettersInPlace) {

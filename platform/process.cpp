@@ -13,6 +13,7 @@
 #include "platform/file_table.h"
 #include "platform/guardian.h"
 #include "platform/host.h"
+#include "platform/listing.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ bool host::begin_run(std::string* error) {
     reset_writing();
     reset_break();
     reset_failed_request();
+    hostfs::forget_listings();
     return read_settings(error);
 }
 

@@ -1,6 +1,5 @@
 // The network as this host sets it up: the four GUARDIAN_ settings, read from
-// the environment with their defaults, and the node numbers.
-#include <dirent.h>
+// the environment with their defaults, and the node table, read once a run.
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -13,6 +12,7 @@
 
 #include "platform/guardian.h"
 #include "platform/host.h"
+#include "platform/listing.h"
 
 namespace host {
 
@@ -146,22 +146,16 @@ bool release_setting(uint16_t& osversion, std::string& problem) {
            keep_first_fault(problem, "GUARDIAN_OSVERSION is not a capital letter and a number from 0 to 99");
 }
 
-// The nodes other than the local one that have a directory under <root>/E/,
-// upper case, in name order; two directories that differ only in case are one
-// node.
-std::vector<std::string> other_nodes() {
+// The node table: the nodes other than the local one that have a directory
+// under <root>/E/, upper case, in name order (the listing's); two directories
+// that differ only in case are one node.
+std::vector<std::string> other_nodes(const std::string& root, const std::string& local) {
     std::vector<std::string> nodes;
-    const std::string dir = settings().root + "/E";
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr) return nodes;
-    while (const dirent* entry = readdir(d)) {
-        if (!legal_part(entry->d_name, NODE_CHARS) || !is_directory(dir + "/" + entry->d_name)) continue;
-        std::string node = upshifted(entry->d_name);
-        if (node != settings().node) nodes.push_back(std::move(node));
+    for (const hostfs::Entry& entry : hostfs::list_directory(root + "/E").entries) {
+        if (entry.kind != hostfs::EntryKind::DIRECTORY || !legal_part(entry.name, NODE_CHARS)) continue;
+        std::string node = upshifted(entry.name);
+        if (node != local && (nodes.empty() || nodes.back() != node)) nodes.push_back(std::move(node));
     }
-    closedir(d);
-    std::sort(nodes.begin(), nodes.end());
-    nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
     return nodes;
 }
 
@@ -175,6 +169,7 @@ bool read_settings(std::string* error) {
     ok = node_setting(s.node, problem) && ok;
     ok = defaults_setting(cwd, s, problem) && ok;
     ok = release_setting(s.osversion, problem) && ok;
+    s.other_nodes = other_nodes(s.root, s.node);
     current = std::move(s);
     loaded = true;
     said_no_root = false;
@@ -197,14 +192,14 @@ void before_lookup() {
 int32_t node_number(const std::string& node) {
     const std::string wanted = upshifted(node);
     if (wanted == settings().node) return 0;
-    const std::vector<std::string> nodes = other_nodes();
-    const auto it = std::find(nodes.begin(), nodes.end(), wanted);
-    return it == nodes.end() ? -1 : static_cast<int32_t>(it - nodes.begin()) + 1;
+    const std::vector<std::string>& nodes = settings().other_nodes;
+    const auto it = std::lower_bound(nodes.begin(), nodes.end(), wanted);
+    return it == nodes.end() || *it != wanted ? -1 : static_cast<int32_t>(it - nodes.begin()) + 1;
 }
 
 std::string node_of_number(int32_t number) {
     if (number == 0) return settings().node;
-    const std::vector<std::string> nodes = other_nodes();
+    const std::vector<std::string>& nodes = settings().other_nodes;
     if (number < 0 || static_cast<size_t>(number) > nodes.size()) return {};
     return nodes[static_cast<size_t>(number) - 1];
 }

@@ -72,8 +72,9 @@ bool put_out_name(std::string_view text, char* field, std::string* error) {
         host::parse_name(text.data(), static_cast<int16_t>(text.size()), name) != 0)
         return refuse_with(error, "illegal OUT file name", text);
     host::complete_name(name);
-    if (!host::internal_form(name, field)) return refuse_with(error, "OUT file on a node that has no directory", text);
-    return true;
+    if (host::internal_form(name, field)) return true;
+    if (host::node_number(name.node) < 0) return refuse_with(error, "OUT file on a node that has no directory", text);
+    return refuse_with(error, "OUT file on a node past the 255 that node numbers can name", text);
 }
 
 // The run-option list between the slashes: OUT and a file name.

@@ -225,6 +225,7 @@ TEST_F(StartupTest, TheParameterTextIsTheArgumentsJoinedAndTrimmed) {
 TEST_F(StartupTest, TheOutNameGoesInTheInternalFormAndReadsBack) {
     sandbox.mkdir("E/dev");
     sandbox.mkdir("E/zz");
+    ASSERT_TRUE(host::begin_run(nullptr)); // which reads the node table
     const struct {
         std::vector<std::string> args;
         const char* out;
