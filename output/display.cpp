@@ -23,6 +23,19 @@ int16_t local_prefix_length(const char* name, int16_t namelen) {
     return FILENAME_COMPARE_(prefix, p, name, p) == 0 ? p : 0;
 }
 
+// Moves exactly `count` bytes. A name shown is 16 to 36 bytes as a rule: in
+// 16-byte moves, the last one ending at its last byte (where the compiler
+// would move them one by one, some 15 instructions a name shown).
+void move_shown(char* out, const char* name, int16_t count) {
+    constexpr int16_t MOVE = 16;
+    if (count < MOVE) {
+        std::memcpy(out, name, static_cast<size_t>(count));
+        return;
+    }
+    for (int16_t at = 0; at < count - MOVE; at += MOVE) std::memcpy(out + at, name + at, MOVE);
+    std::memcpy(out + count - MOVE, name + count - MOVE, MOVE);
+}
+
 } // namespace
 
 void STRIPMYNODENAME_(const char* name, int16_t namelen, char* out, int16_t outmax,
@@ -30,7 +43,7 @@ void STRIPMYNODENAME_(const char* name, int16_t namelen, char* out, int16_t outm
     const int16_t skip = namelen > 0 && name[0] == '\\' ? local_prefix_length(name, namelen) : 0;
     const int16_t count = std::min<int16_t>(static_cast<int16_t>(namelen - skip), outmax);
     *outlen = count;
-    std::memcpy(out, name + skip, static_cast<size_t>(count));
+    move_shown(out, name + skip, count);
 }
 
 // A second entry name, kept for callers outside this program.

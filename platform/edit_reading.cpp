@@ -76,7 +76,6 @@ int16_t read_line(OpenFile& f, int32_t* recordnumber, char* buffer, int16_t maxl
 } // namespace
 
 int16_t open_edit_for_reading(OpenFile& slot, const std::string& path, int16_t* filenum) {
-    if (const int16_t error = hostfs::check_regular(path)) return error;
     int fd;
     struct stat st;
     if (const int16_t error = hostfs::open_regular(path, O_RDONLY, fd, st)) return error;

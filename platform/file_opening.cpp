@@ -59,10 +59,8 @@ int16_t disk_device(mode_t mode) {
     return S_ISREG(mode) || S_ISDIR(mode) ? DEVICE_DISK : DEVICE_PROCESS;
 }
 
-// Appends to a regular file.
+// Appends to a regular file (or one that `create` makes).
 int16_t open_writer(host::OpenFile& slot, const std::string& path, bool create, int16_t* filenum) {
-    if (!create)
-        if (const int16_t error = hostfs::check_regular(path)) return error;
     int fd;
     struct stat st;
     if (const int16_t error =
@@ -99,9 +97,8 @@ int16_t open_spool_job(host::OpenFile& slot, const std::string& location, int16_
 
 int16_t open_disk_file(host::OpenFile& slot, const host::Name& name, int16_t* filenum) {
     std::string path;
-    if (const int16_t error = hostfs::find_file(name, path)) return error;
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) return host::error_of(errno);
+    if (const int16_t error = hostfs::find_file(name, path, st)) return error;
     if (S_ISDIR(st.st_mode)) return fserr::NOT_EDIT_FILE;
     if (S_ISREG(st.st_mode)) return open_writer(slot, path, false, filenum);
     return open_stream(slot, path, filenum);
@@ -112,12 +109,19 @@ int16_t open_edit_to_append(host::OpenFile& slot, const host::Name& name, int16_
     std::string path;
     const int16_t error = hostfs::file_for_writing(name, path);
     if (error != 0 && error != fserr::NO_SUCH_FILE) return error;
-    return open_writer(slot, path, error == fserr::NO_SUCH_FILE, filenum);
+    const bool create = error == fserr::NO_SUCH_FILE;
+    if (!create)
+        if (const int16_t not_regular = hostfs::check_regular(path)) return not_regular;
+    return open_writer(slot, path, create, filenum);
 }
 
+// A directory, FIFO or device is no EDIT file, and is never opened: nothing
+// waits on it.
 int16_t open_edit_to_read(host::OpenFile& slot, const host::Name& name, int16_t* filenum) {
     std::string path;
-    if (const int16_t error = hostfs::find_file(name, path)) return error;
+    struct stat st;
+    if (const int16_t error = hostfs::find_file(name, path, st)) return error;
+    if (!S_ISREG(st.st_mode)) return fserr::NOT_EDIT_FILE;
     return host::open_edit_for_reading(slot, path, filenum);
 }
 
@@ -132,9 +136,8 @@ int16_t info_by_name(const host::Name& parts, int16_t* typeinfo) {
         return fserr::NO_SUCH_DEVICE;
     } else {
         std::string path;
-        if (const int16_t error = hostfs::find_file(parts, path)) return error;
         struct stat st;
-        if (stat(path.c_str(), &st) != 0) return host::error_of(errno);
+        if (const int16_t error = hostfs::find_file(parts, path, st)) return error;
         device = disk_device(st.st_mode);
         filecode = S_ISREG(st.st_mode) ? FILECODE_EDIT : 0;
     }

@@ -25,7 +25,7 @@ constexpr size_t LARGE_BLOCK_BYTES = 1024 * 1024;
 
 enum class Kind : uint8_t { FREE, EDIT_READER, EDIT_WRITER, STREAM, TERMINAL };
 
-struct OpenFile {
+struct alignas(128) OpenFile {
     char* block = nullptr;         // this entry's block of the file's bytes
     std::unique_ptr<char[]> large; // a writer's large block, when it has one
     size_t block_limit = 0;        // bytes of whole lines that one write hands over

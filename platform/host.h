@@ -11,9 +11,16 @@
 
 namespace host {
 
+// A node's name with its backslash fits in this many bytes.
+constexpr size_t NODE_NAME_BYTES = 8;
+
 struct Settings {
     std::string root;      // host directory that stands for the network
     std::string node;      // local node name: upper case, without the backslash
+    // The same with its backslash, blank-filled: the file chain asks for it
+    // with every name that it shows.
+    char node_name[NODE_NAME_BYTES];
+    int16_t node_name_length;
     std::string volume;    // default volume: upper case, without the $
     std::string subvolume; // default subvolume: upper case
     uint16_t osversion;    // as TOSVERSION reports it
@@ -49,6 +56,11 @@ constexpr size_t VOLUME_CHARS = 6;
 constexpr size_t SUBVOLUME_CHARS = 8; // a file name too
 constexpr size_t PROCESS_CHARS = 5;
 constexpr size_t QUALIFIER_CHARS = 7;
+
+// The n bytes at a and at b are the same; the same but for the case of
+// their letters.
+bool same_bytes(const char* a, const char* b, size_t n);
+bool same_upshifted(const char* a, const char* b, int16_t n);
 
 // 1 to `max` ASCII letters and digits, a letter first: one part of a name.
 bool legal_part(std::string_view part, size_t max);

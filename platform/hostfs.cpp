@@ -149,16 +149,16 @@ int16_t open_regular(const std::string& path, int flags, int& fd, struct stat& s
     return error;
 }
 
-int16_t find_file(const host::Name& name, std::string& path) {
+int16_t find_file(const host::Name& name, std::string& path, struct stat& st) {
     host::before_lookup();
     // One lookup for the usual name instead of two for each of its parts.
     path = lower_case_path(name);
-    struct stat st;
     if (stat(path.c_str(), &st) == 0) return 0;
     std::string volume, subvolume;
     if (const int16_t error = volume_dir(name, volume)) return error;
     if (const int16_t error = find_dir(volume, name.subvolume, subvolume)) return error;
-    return find_entry(subvolume, name.file, path);
+    if (const int16_t error = find_entry(subvolume, name.file, path)) return error;
+    return stat(path.c_str(), &st) == 0 ? 0 : host::error_of(errno);
 }
 
 int16_t file_for_writing(const host::Name& name, std::string& path) {

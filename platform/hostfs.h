@@ -28,9 +28,10 @@ int16_t find_dir(const std::string& dir, const std::string& name, std::string& p
 // backslash): the root for the local node, else <root>/E/<node>; 0, or 18.
 int16_t node_dir(const std::string& node, std::string& dir);
 
-// The host path of an existing disk file of a completed name: 0, or 11 (no
-// such file), 14 (no such volume), 18 (no such node) or another error.
-int16_t find_file(const host::Name& name, std::string& path);
+// The host path of an existing disk file of a completed name and its status
+// (a symbolic link followed): 0, or 11 (no such file), 14 (no such volume),
+// 18 (no such node) or another error.
+int16_t find_file(const host::Name& name, std::string& path, struct stat& st);
 
 // The host path at which a disk file is opened for writing: 0 for an
 // existing file; 11 with the lower-case path of a new one, its subvolume

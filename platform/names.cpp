@@ -124,7 +124,35 @@ void put_node_name(std::string_view node, char* out, int16_t maxlen, int16_t* le
     *length = static_cast<int16_t>(n);
 }
 
+// Two words of `Word` bytes, the first and the last of the n, cover all of
+// them when n is between one and two words: nothing past them is read.
+template <typename Word>
+bool same_in_two_words(const char* a, const char* b, size_t n) {
+    Word a1, a2, b1, b2;
+    std::memcpy(&a1, a, sizeof a1);
+    std::memcpy(&b1, b, sizeof b1);
+    std::memcpy(&a2, a + n - sizeof a2, sizeof a2);
+    std::memcpy(&b2, b + n - sizeof b2, sizeof b2);
+    return a1 == b1 && a2 == b2;
+}
+
 } // namespace
+
+// The node prefixes that the file chain compares are 3 to 9 bytes: a word or
+// two of them instead of a call (some 20 instructions a name shown).
+bool same_bytes(const char* a, const char* b, size_t n) {
+    if (n >= sizeof(uint32_t) && n <= sizeof(uint64_t)) return same_in_two_words<uint32_t>(a, b, n);
+    if (n > sizeof(uint64_t) && n <= 2 * sizeof(uint64_t)) return same_in_two_words<uint64_t>(a, b, n);
+    return std::memcmp(a, b, n) == 0;
+}
+
+// Out of line, so that the comparison of names equal as they stand stays
+// small enough to be inlined where the file chain compares node prefixes.
+[[gnu::noinline]] bool same_upshifted(const char* a, const char* b, int16_t n) {
+    for (int16_t i = 0; i < n; ++i)
+        if (a[i] != b[i] && upshifted(a[i]) != upshifted(b[i])) return false;
+    return true;
+}
 
 bool legal_part(std::string_view part, size_t max) {
     if (part.empty() || part.size() > max || !is_letter(part[0])) return false;
@@ -222,19 +250,23 @@ int16_t FILENAME_RESOLVE_(const char* partialname, int16_t partlen, char* fullna
 int16_t FILENAME_COMPARE_(const char* name1, int16_t len1, const char* name2, int16_t len2) {
     if (len1 != len2 || len1 < 0) return 1;
     // Names that are equal as they stand, as the file chain's node prefixes
-    // mostly are, need no upshift; nor do bytes that are.
-    if (std::memcmp(name1, name2, static_cast<size_t>(len1)) == 0) return 0;
-    for (int16_t i = 0; i < len1; ++i)
-        if (name1[i] != name2[i] && host::upshifted(name1[i]) != host::upshifted(name2[i])) return 1;
-    return 0;
+    // mostly are, need no upshift.
+    if (host::same_bytes(name1, name2, static_cast<size_t>(len1))) return 0;
+    return host::same_upshifted(name1, name2, len1) ? 0 : 1;
 }
 
 int16_t NODENUMBER_TO_NODENAME_(const int32_t* nodenumber, char* nodename, int16_t maxlen,
                                 int16_t* namelen) {
     // The local node is asked for with every name that the file chain shows:
-    // it is copied straight from the settings.
+    // its name is one word of the settings, moved whole where it has room.
     if (nodenumber == nullptr) {
-        host::put_node_name(host::settings().node, nodename, maxlen, namelen);
+        const host::Settings& s = host::settings();
+        if (maxlen < static_cast<int16_t>(host::NODE_NAME_BYTES)) {
+            host::put_node_name(s.node, nodename, maxlen, namelen);
+        } else {
+            std::memcpy(nodename, s.node_name, host::NODE_NAME_BYTES);
+            *namelen = s.node_name_length;
+        }
         return 0;
     }
     const std::string node = host::node_of_number(*nodenumber);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/guardian.h"
@@ -170,6 +171,10 @@ bool read_settings(std::string* error) {
     ok = defaults_setting(cwd, s, problem) && ok;
     ok = release_setting(s.osversion, problem) && ok;
     s.other_nodes = other_nodes(s.root, s.node);
+    std::memset(s.node_name, ' ', NODE_NAME_BYTES);
+    s.node_name[0] = '\\';
+    std::memcpy(s.node_name + 1, s.node.data(), s.node.size());
+    s.node_name_length = static_cast<int16_t>(s.node.size() + 1);
     current = std::move(s);
     loaded = true;
     said_no_root = false;
