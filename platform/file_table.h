@@ -25,6 +25,8 @@ constexpr size_t LARGE_BLOCK_BYTES = 1024 * 1024;
 
 enum class Kind : uint8_t { FREE, EDIT_READER, EDIT_WRITER, STREAM, TERMINAL };
 
+// 128 bytes an entry: a file number's entry is then found by a shift (some
+// 6 instructions a listed line).
 struct alignas(128) OpenFile {
     char* block = nullptr;         // this entry's block of the file's bytes
     std::unique_ptr<char[]> large; // a writer's large block, when it has one
