@@ -247,6 +247,8 @@ std::vector<Case> cases() {
          .err = OUT_INCOMPLETE},
         {.name = "OutIsFullDevice", .setup = {chain_of(3), symlink_to("FULL", "/dev/full")},
          .args = {"/OUT", "FULL/", "F1"}, .status = 1, .err = OUT_INCOMPLETE},
+        {.name = "StdoutIsFullForTheVersion", .setup = {}, .args = {"--version"}, .prepare = stdout_to_dev_full,
+         .status = 1, .err = OUT_INCOMPLETE},
         // A run that stopped early, or was called wrongly, keeps its status.
         {.name = "StdoutIsFullAfterReadAborted", .setup = {files({{"A", "a1\nO MISSING\n"}})}, .args = {"A"},
          .prepare = stdout_to_dev_full, .status = 1, .err = OUT_INCOMPLETE},
