@@ -345,6 +345,48 @@ TEST_P(Run, WritesItsOutAndEndsWithItsStatus) {
 INSTANTIATE_TEST_SUITE_P(Paths, Run, testing::ValuesIn(cases()),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
+// Odd lines listed byte for byte, plain and with the file chain: every
+// length the run takes, CRs, a NUL byte, look-alikes of the OBEY words and a
+// last line without LF; each line longer than 123 bytes ends the listing.
+TEST(OddLines, AreListedByteForByte) {
+    std::string file;
+    Lines lines;
+    const auto add = [&](const std::string& line, const std::string& stored) {
+        file += stored;
+        lines.push_back(line);
+    };
+    for (size_t n = 0; n <= 123; ++n) {
+        const std::string line(n, static_cast<char>('a' + n % 26));
+        add(line, line + "\n");
+    }
+    add(std::string(123, 'z'), std::string(123, 'z') + "\r\n");
+    add("cr\rinside", "cr\rinside\n");
+    add("crlf", "crlf\r\n");
+    add(std::string("nul\0byte", 8), std::string("nul\0byte\n", 9));
+    for (const char* look_alike : {"OBEYX f", "o,f", "Ob f", "OBE f", "oBeYf", "O", "obey", "xO f", " OBEY."})
+        add(look_alike, std::string(look_alike) + "\n");
+    add("last line without LF", "last line without LF");
+    Sandbox box;
+    box.write(local("ODD"), file);
+    for (const bool chained : {false, true}) {
+        SCOPED_TRACE(chained ? "FILECHAIN" : "plain");
+        Lines expected;
+        for (const std::string& line : lines) expected.push_back((chained ? "$SYSTEM.STARTUP.ODD: " : "") + line);
+        const ChildResult r = testsupport::run_program(testsupport::flatcmds_command(box, {chained ? "ODD,FILECHAIN" : "ODD"}));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(out_lines(r.out), testsupport::with_notice(cat({banner(), expected, {"Read successful"}})));
+    }
+    for (size_t n = 124; n <= 130; ++n) {
+        SCOPED_TRACE(n);
+        box.write(local("LONG"), "before\n" + std::string(n, 'L') + "\nnever\n");
+        const ChildResult r = testsupport::run_program(testsupport::flatcmds_command(box, {"LONG"}));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(out_lines(r.out),
+                  testsupport::with_notice(cat({banner(), {"before", "Error 21 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.LONG",
+                                              "Read aborted"}})));
+    }
+}
+
 // A reader that goes away ends the run by SIGPIPE at once, quietly, as it
 // ends cat. The listing is far longer than a pipe holds, so the end can only
 // come from the closed pipe.
