@@ -33,7 +33,8 @@ struct MatchContext {
     bool exact;
 };
 
-bool is_letter(unsigned char byte) {
+// A letter of either case, which folding pairs with its other case.
+bool has_other_case(unsigned char byte) {
     const int upper = byte & CASE_BIT_CLEARED;
     return upper >= 'A' && upper <= 'Z';
 }
@@ -42,7 +43,7 @@ bool is_letter(unsigned char byte) {
 // Between two letters 32 apart only the case bit differs, and a letter with
 // its case bit flipped is a letter, so one test of p and the bit will do.
 bool folded_equal(unsigned char p, unsigned char t) {
-    return is_letter(p) && (p ^ t) == CASE_BIT;
+    return has_other_case(p) && (p ^ t) == CASE_BIT;
 }
 
 bool pair_matches(const MatchContext& context, unsigned char p, unsigned char t) {
