@@ -299,9 +299,9 @@ def syscall_rows(traces, tree):
         total, writes = trace.total(), len(trace.writes)
         others = total - trace.counts.get("write", 0)
         # The last write and the last read of each file take what is left.
-        sizes = (f"{min(trace.writes)}..{max(trace.writes)} B" if kind == "pipe" else
-                 f"{min(trace.writes[:-1], default=trace.writes[-1]) // KIB}.."
-                 f"{max(trace.writes) // KIB} KiB but the last")
+        unit, scale = ("B", 1) if kind == "pipe" else ("KiB", KIB)
+        sizes = (f"{min(trace.writes[:-1] or trace.writes) // scale}..{max(trace.writes) // scale} "
+                 f"{unit} but the last")
         smallest_read = min(trace.reads, default=None)
         reads = f">= {smallest_read // KIB} KiB" if smallest_read else "one a file"
         top = ", ".join(f"{name} {n}" for name, n in sorted(trace.counts.items(), key=lambda c: -c[1])[:5])
