@@ -3,10 +3,12 @@
 
 Run by scripts/bench, which builds flatcmds and gives this a work folder that
 it removes afterwards. Every listing is checked against the generator's
-expected one before anything is timed.
+expected one before anything is timed: each OUT kind's, plain and with
+FILECHAIN, under strace, which also gives the system calls and the blocks.
 """
 
 import argparse
+import contextlib
 import os
 import re
 import statistics
@@ -20,16 +22,38 @@ TOP = "BENCHTOP"
 EDIT_OUT = "$BENCH.OUT.LISTING"
 EDIT_OUT_PATH = Path("G/bench/out/listing")
 CLOSING = b"Read successful\n"
-BLOCK = 64 * 1024
-# "No system call per line": at most one call for every 20 lines, the cost of
-# opening and reading a small command file.
+KIB = 1024
+# Pipes get blocks of whole lines of at most PIPE_BUF bytes; files and
+# devices blocks of about 1 MiB, of which every one but the last is at least
+# half full.
+PIPE_BUF = 4096
+LARGE_BLOCK = 512 * KIB
+# Command files are read in blocks of 128 KiB less a line carried over; every
+# read but the last of a file asks at least this much.
+SMALLEST_READ = 64 * KIB
+# "No system call per line": besides the writes, at most one call for every
+# 20 lines, the cost of opening and reading a small command file.
 CALLS_PER_LINE = 1 / 20
+STAT_CALLS = {"stat", "lstat", "fstat", "newfstatat", "statx"}
+STATS_PER_FILE = 2
 # The trees of small files whose host names are upper case or lower case.
 CASE_FILE_LINES = 50
 # A file in upper case costs a few lookups more than in lower case, never a
 # listing of its directory: a lookup that lists would make the ratio grow with
 # the tree (about 10 at 8000 files).
 CASE_RATIO = 3
+
+# Where the listing goes, as the table names it. The pipe's reader is cat
+# into /dev/null, for flatcmds and for the cat that it is compared with.
+OUTS = {"file": "stdout > new file", "edit": "OUT new EDIT file",
+        "null": "stdout > /dev/null", "pipe": "stdout piped to cat > /dev/null"}
+# The parameter texts after the OBEY file name, as the table names them.
+LISTINGS = {"": [], ", FILECHAIN": ["FILECHAIN"]}
+# Wall time against cat of as many bytes into a new file.
+WALL_TARGETS = {("file", ""): 3.0, ("file", ", FILECHAIN"): 3.5,
+                ("edit", ""): 3.0, ("edit", ", FILECHAIN"): 3.5}
+# Instructions per listed line of the whole run.
+INSTRUCTION_TARGETS = {"": 200, ", FILECHAIN": 700}
 
 
 class Tree:
@@ -50,32 +74,66 @@ class Tree:
         subprocess.run(command, check=True, stderr=subprocess.DEVNULL)
         self.env = dict(os.environ, GUARDIAN_ROOT=str(self.root), GUARDIAN_NODE="\\BENCH",
                         GUARDIAN_DEFAULTS="$BENCH.STARTUP", GUARDIAN_OSVERSION="L21")
+        self.edit = self.root / EDIT_OUT_PATH
+
+    def expected(self, listing):
+        """The generator's listing for the parameter text named `listing`."""
+        return self.chain_listing if listing else self.listing
+
+
+@contextlib.contextmanager
+def opened(out):
+    """The standard output of a run: a file made anew, "null", or "pipe", a
+    pipe into cat > /dev/null that has read everything when this ends."""
+    if out != "pipe":
+        with open(os.devnull if out == "null" else out, "wb") as file:
+            yield file
+        return
+    reader = subprocess.Popen(["cat"], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
+    try:
+        yield reader.stdin
+    finally:
+        reader.stdin.close()
+        if reader.wait() != 0:
+            raise SystemExit("the pipe's reader failed")
 
 
 class Run:
-    """One command with where its standard output goes: a path that is made
-    anew for each run, "null", or "pipe"."""
+    """One command with where its standard output goes (see `opened`), and
+    the file that each run makes anew."""
 
     def __init__(self, label, argv, env, out, fresh=None):
         self.label, self.argv, self.env, self.out = label, argv, env, out
         self.fresh = fresh or (out if isinstance(out, Path) else None)
 
     def once(self, work):
-        """Wall seconds and peak KiB (GNU time %M) of one run."""
+        """Wall seconds, the pipe's reader included, and peak KiB (GNU time
+        %M) of one run."""
         if self.fresh is not None and self.fresh.exists():
             self.fresh.unlink()
         memory = work / "time.out"
         argv = ["/usr/bin/time", "-f", "%M", "-o", str(memory)] + self.argv
-        with self.stdout() as out:
-            start = time.perf_counter()
+        start = time.perf_counter()
+        with opened(self.out) as out:
             subprocess.run(argv, env=self.env, stdout=out, check=True)
-            wall = time.perf_counter() - start
+        wall = time.perf_counter() - start
         return wall, int(memory.read_text().split()[-1])
 
-    def stdout(self):
-        if self.out == "null":
-            return open(os.devnull, "wb")
-        return open(self.out, "wb")
+
+def flatcmds_run(flatcmds, tree, work, kind, listing):
+    """flatcmds listing the tree's top file into the OUT kind."""
+    args = [TOP] + LISTINGS[listing]
+    if kind == "edit":
+        return Run("flatcmds", [flatcmds, f"/OUT {EDIT_OUT}/"] + args, tree.env, "null", tree.edit)
+    return Run("flatcmds", [flatcmds] + args, tree.env, work / "new.out" if kind == "file" else kind)
+
+
+def cat_run(tree, work, kind, listing):
+    """cat of the expected listing the same way; into a new file for the EDIT
+    file."""
+    expected = tree.expected(listing)
+    label = f"cat {expected.name}" + (" piped to cat" if kind == "pipe" else "")
+    return Run(label, ["cat", str(expected)], tree.env, kind if kind in ("null", "pipe") else work / "new.out")
 
 
 def measure_pair(work, runs, first, second):
@@ -98,21 +156,16 @@ def listed_part(output):
     return output.split(b"\n", 2)[2][:-len(CLOSING)]
 
 
-def check_stdout_listings(flatcmds, tree, expected_tree):
-    """The listings on standard output, against those of `expected_tree`."""
-    for args, expected in (([TOP], expected_tree.listing), ([TOP, "FILECHAIN"], expected_tree.chain_listing)):
-        got = subprocess.run([flatcmds] + args, env=tree.env, stdout=subprocess.PIPE, check=True).stdout
-        if listed_part(got) != expected.read_bytes():
-            raise SystemExit(f"flatcmds {' '.join(args)} does not list the expected lines of {tree.root.name}")
+def check_listing(output, expected, what):
+    if listed_part(output) != expected.read_bytes():
+        raise SystemExit(f"{what} does not hold the expected lines of {expected.name}")
 
 
-def check_listings(flatcmds, tree):
-    check_stdout_listings(flatcmds, tree, tree)
-    subprocess.run([flatcmds, f"/OUT {EDIT_OUT}/", TOP], env=tree.env, check=True)
-    edit = tree.root / EDIT_OUT_PATH
-    if listed_part(edit.read_bytes()) != tree.listing.read_bytes():
-        raise SystemExit("the EDIT OUT file does not hold the expected lines")
-    edit.unlink()
+def check_upper_case(flatcmds, upper, lower):
+    """The tree in upper case lists what the same tree in lower case should."""
+    for listing, words in LISTINGS.items():
+        got = subprocess.run([flatcmds, TOP] + words, env=upper.env, stdout=subprocess.PIPE, check=True).stdout
+        check_listing(got, lower.expected(listing), f"flatcmds {TOP}{listing} of the upper-case tree")
 
 
 def check_baseline(tree, work):
@@ -128,10 +181,162 @@ def baseline_argv():
     return [sys.executable, str(HERE / "flatten_baseline.py"), TOP]
 
 
+# --- System calls ----------------------------------------------------------------
+
+CALL = re.compile(r"^(\w+)\((.*)\) += (-?\d+)")
+
+
+class Trace:
+    """One run under strace -C: every call, then strace's count of them.
+
+    Keeps the count by name, the command files opened, what each read of a
+    command file asked but the last of each file, and the bytes of each write
+    to OUT in order."""
+
+    def __init__(self, text, tree, kind):
+        self.counts, self.opened, self.reads, self.writes = {}, 0, [], []
+        lines = text.splitlines()
+        summary = next(i for i, line in enumerate(lines) if line.startswith("% time"))
+        self.count_calls(lines[summary:])
+        self.follow_files(lines[:summary], str(tree.root / "G") + "/", str(tree.edit), kind)
+
+    def count_calls(self, summary):
+        for line in summary:
+            fields = line.split()
+            if len(fields) >= 5 and fields[3].isdigit() and fields[-1] != "total":
+                self.counts[fields[-1]] = int(fields[3])
+
+    def follow_files(self, lines, tree_path, edit_path, kind):
+        out_fds = set() if kind == "edit" else {1}
+        reads = {}
+        for line in lines:
+            match = CALL.match(line)
+            if not match:
+                continue
+            name, args, result = match.group(1), match.group(2).split(", "), int(match.group(3))
+            if name == "openat" and result >= 0:
+                path = args[1].strip('"')
+                if path == edit_path:
+                    out_fds.add(result)
+                elif path.startswith(tree_path) and "O_DIRECTORY" not in args[2]:
+                    self.opened += 1
+                    reads[result] = []
+            elif name == "read" and int(args[0]) in reads:
+                reads[int(args[0])].append(int(args[2]))
+            elif name == "write" and int(args[0]) in out_fds and result > 0:
+                self.writes.append(result)
+            elif name == "close":
+                out_fds.discard(int(args[0]))
+                self.reads += reads.pop(int(args[0]), [])[:-1]
+
+    def total(self):
+        return sum(self.counts.values())
+
+    def stats(self):
+        return sum(n for name, n in self.counts.items() if name in STAT_CALLS)
+
+
+def traced(flatcmds, tree, work, kind, listing):
+    """flatcmds under strace with OUT of the kind: the bytes it wrote to OUT
+    (None for /dev/null) and its Trace."""
+    trace = work / "strace.out"
+    run = flatcmds_run(flatcmds, tree, work, kind, listing)
+    argv = ["strace", "-C", "-s", "0", "-o", str(trace)] + run.argv
+    if tree.edit.exists():
+        tree.edit.unlink()
+    if kind == "pipe":
+        output = subprocess.run(argv, env=tree.env, stdout=subprocess.PIPE, check=True).stdout
+    else:
+        with opened(run.out) as out:
+            subprocess.run(argv, env=tree.env, stdout=out, check=True)
+        output = {"file": run.out, "edit": tree.edit}.get(kind)
+        output = output.read_bytes() if output else None
+    result = Trace(trace.read_text(), tree, kind)
+    trace.unlink()
+    return output, result
+
+
+def whole_lines(writes, output):
+    """Whether the writes are the output's bytes, each ending with a line."""
+    end = 0
+    for count in writes:
+        end += count
+        if end > len(output) or output[end - 1] != ord("\n"):
+            return False
+    return end == len(output)
+
+
+def blocks_hold(kind, writes):
+    if kind == "pipe":
+        return max(writes) <= PIPE_BUF
+    return min(writes[:-1], default=LARGE_BLOCK) >= LARGE_BLOCK
+
+
+def traced_listings(flatcmds, tree, work):
+    """Every OUT kind's listing, plain and with FILECHAIN, checked against
+    the generator's; /dev/null's through the bytes of its writes, against the
+    new file's output. Traces by (kind, listing) with whether the writes were
+    whole lines of the output."""
+    traces = {}
+    for listing in LISTINGS:
+        whole_output = None
+        for kind in OUTS:
+            output, trace = traced(flatcmds, tree, work, kind, listing)
+            what = f"flatcmds {TOP}{listing}, {OUTS[kind]},"
+            if output is not None:
+                check_listing(output, tree.expected(listing), what)
+                whole_output = whole_output or output
+            elif sum(trace.writes) != len(whole_output):
+                raise SystemExit(f"{what} wrote {sum(trace.writes)} bytes, not {len(whole_output)}")
+            traces[kind, listing] = trace, whole_lines(trace.writes, output or whole_output)
+    return traces
+
+
+def syscall_rows(traces, tree):
+    rows = []
+    per_1000 = lambda n: f"{1000 * n / tree.lines:.1f}"
+    for (kind, listing), (trace, whole) in traces.items():
+        total, writes = trace.total(), len(trace.writes)
+        others = total - trace.counts.get("write", 0)
+        # The last write and the last read of each file take what is left.
+        unit, scale = ("B", 1) if kind == "pipe" else ("KiB", KIB)
+        sizes = (f"{min(trace.writes[:-1] or trace.writes) // scale}..{max(trace.writes) // scale} "
+                 f"{unit} but the last")
+        smallest_read = min(trace.reads, default=None)
+        reads = f">= {smallest_read // KIB} KiB" if smallest_read else "one a file"
+        top = ", ".join(f"{name} {n}" for name, n in sorted(trace.counts.items(), key=lambda c: -c[1])[:5])
+        blocks = f"writes <= {PIPE_BUF} B" if kind == "pipe" else f"writes >= {LARGE_BLOCK // KIB} KiB"
+        holds = (others <= tree.lines * CALLS_PER_LINE and whole and blocks_hold(kind, trace.writes)
+                 and (smallest_read is None or smallest_read >= SMALLEST_READ))
+        rows.append([f"system calls, {OUTS[kind]}{listing}",
+                     f"{total}, {per_1000(total)} per 1000 lines, {per_1000(others)} besides writes; "
+                     f"{writes} writes of {sizes}, {'whole lines' if whole else 'NOT whole lines'}; "
+                     f"reads {reads}",
+                     f"strace -C: {top}", "",
+                     f"<= {1000 * CALLS_PER_LINE:g} per 1000 lines besides writes; {blocks}, whole lines; "
+                     f"reads >= {SMALLEST_READ // KIB} KiB",
+                     verdict(holds)])
+    return rows
+
+
+def stat_row(traces):
+    """Stat-family calls for each command file opened, by OUT kind (the
+    largest of plain and FILECHAIN)."""
+    per_kind = {}
+    for (kind, _), (trace, _) in traces.items():
+        per_kind[kind] = max(per_kind.get(kind, 0), trace.stats() / trace.opened)
+    worst = max(per_kind.values())
+    trace = traces["file", ""][0]
+    return [["stat-family calls per command file opened",
+             ", ".join(f"{OUTS[kind]} {n:.2f}" for kind, n in per_kind.items()),
+             f"{', '.join(sorted(STAT_CALLS))}; stdout > new file: {trace.stats()} for "
+             f"{trace.opened} files", "", f"<= {STATS_PER_FILE}", verdict(worst <= STATS_PER_FILE)]]
+
+
 # --- Instructions per line -----------------------------------------------------
 
 def instructions(flatcmds, tree, work, args):
-    """Instructions of a whole run, start-up included."""
+    """Instructions of a whole run, start-up included, OUT /dev/null."""
     out = work / "callgrind.out"
     subprocess.run(["valgrind", "--tool=callgrind", "--dump-instr=no", f"--callgrind-out-file={out}",
                     flatcmds] + args, env=tree.env, stdout=subprocess.DEVNULL,
@@ -141,119 +346,68 @@ def instructions(flatcmds, tree, work, args):
     return int(match.group(1))
 
 
-# --- System calls ---------------------------------------------------------------
-
-def traced(flatcmds, tree, work, out_kind, strace_args):
-    """Runs flatcmds under strace with OUT to a new file ("file"), a pipe
-    ("pipe") or a new EDIT file ("edit"); the trace file."""
-    trace = work / "strace.out"
-    args = [f"/OUT {EDIT_OUT}/", TOP] if out_kind == "edit" else [TOP]
-    argv = ["strace", "-o", str(trace)] + strace_args + [flatcmds] + args
-    edit = tree.root / EDIT_OUT_PATH
-    if edit.exists():
-        edit.unlink()
-    if out_kind == "pipe":
-        child = subprocess.Popen(argv, env=tree.env, stdout=subprocess.PIPE)
-        while child.stdout.read(BLOCK):
-            pass
-        if child.wait() != 0:
-            raise SystemExit("flatcmds failed under strace")
-    else:
-        with open(work / "strace.listing", "wb") as out:
-            subprocess.run(argv, env=tree.env, stdout=out, check=True)
-    return trace
+def instruction_rows(flatcmds, tree, tiny, work):
+    """The whole run's instructions over its lines (the target), and the cost
+    of one more line: the difference to a tiny tree, which is mostly the
+    start-up. Also the figures per line, by listing."""
+    rows, per_line = [], {}
+    for listing, words in LISTINGS.items():
+        total = instructions(flatcmds, tree, work, [TOP] + words)
+        fixed = instructions(flatcmds, tiny, work, [TOP] + words)
+        per_line[listing] = total / tree.lines
+        marginal = (total - fixed) / (tree.lines - tiny.lines)
+        target = INSTRUCTION_TARGETS[listing]
+        rows.append([f"instructions per listed line, OUT /dev/null{listing}",
+                     f"{per_line[listing]:.0f} ({marginal:.0f} a line beyond the start-up)",
+                     f"callgrind, the whole run of {tree.lines} lines; {tiny.lines} lines take "
+                     f"{fixed / 1e6:.1f} M", "", f"<= {target}", verdict(per_line[listing] <= target)])
+    return rows, per_line
 
 
-def call_counts(flatcmds, tree, work, out_kind):
-    """strace -c: calls by system call name."""
-    text = traced(flatcmds, tree, work, out_kind, ["-c"]).read_text()
-    counts = {}
-    for line in text.splitlines():
-        fields = line.split()
-        if len(fields) >= 5 and fields[-1] != "total" and fields[3].isdigit():
-            counts[fields[-1]] = int(fields[3])
-    return counts
+def lto_row(without_lto, tree, work, with_lto):
+    """The same figures from a build without link-time optimisation, for the
+    record."""
+    without = {listing: instructions(without_lto, tree, work, [TOP] + words) / tree.lines
+               for listing, words in LISTINGS.items()}
+    name = lambda listing: listing.lstrip(", ") or "plain"
+    return [["instructions per listed line, link-time optimisation off",
+             ", ".join(f"{name(l)} {n:.0f}" for l, n in without.items()),
+             "on: " + ", ".join(f"{name(l)} {n:.0f}" for l, n in with_lto.items()),
+             " / ".join(f"{without[l] / with_lto[l]:.2f}" for l in LISTINGS), "", ""]]
 
 
-CALL = re.compile(r"^(\w+)\((\d+|AT_FDCWD)?(?:, \"([^\"]*)\")?.*?(?:, (\d+))?\) += (-?\d+)")
-
-
-def block_sizes(flatcmds, tree, work, out_kind):
-    """The smallest read asked of a command file and the smallest write to
-    OUT, in bytes, leaving out the last of each file, which takes what is
-    left."""
-    trace = traced(flatcmds, tree, work, out_kind, ["-s", "0", "-e", "trace=openat,read,write,close"])
-    out_path = str(tree.root / EDIT_OUT_PATH)
-    paths, reads, ended, writes = {1: "OUT"}, {}, [], []
-    for line in trace.read_text().splitlines():
-        match = CALL.match(line)
-        if not match:
-            continue
-        name, fd, path, count, result = match.groups()
-        if name == "openat" and int(result) >= 0:
-            paths[int(result)] = "OUT" if path == out_path else path
-        elif name == "read" and paths.get(int(fd), "").startswith(str(tree.root)):
-            reads.setdefault(int(fd), []).append(int(count))
-        elif name == "write" and paths.get(int(fd)) == "OUT":
-            writes.append(int(result))
-        elif name == "close" and int(fd) in reads:
-            ended += reads.pop(int(fd))[:-1]
-    return min(ended, default=BLOCK), min(writes[:-1], default=BLOCK)
-
-
-def syscall_rows(flatcmds, tree, work):
-    rows = []
-    for kind, label in (("file", "OUT stdout > new file"), ("pipe", "OUT stdout to a pipe"),
-                        ("edit", "OUT new EDIT file")):
-        counts = call_counts(flatcmds, tree, work, kind)
-        total = sum(counts.values())
-        stats = sum(n for name, n in counts.items() if "stat" in name)
-        smallest_read, smallest_write = block_sizes(flatcmds, tree, work, kind)
-        top = ", ".join(f"{name} {n}" for name, n in sorted(counts.items(), key=lambda c: -c[1])[:5])
-        holds = (total <= tree.lines * CALLS_PER_LINE and stats <= tree.lines * CALLS_PER_LINE
-                 and smallest_read >= BLOCK and smallest_write >= BLOCK)
-        rows.append([f"system calls, {label}",
-                     f"{total} calls ({1000 * total / tree.lines:.1f} per 1000 lines), "
-                     f"{stats} stat; smallest read {smallest_read // 1024} KiB, "
-                     f"write {smallest_write // 1024} KiB",
-                     top, "", f"<= {1000 * CALLS_PER_LINE:g} per 1000 lines; blocks >= 64 KiB",
-                     verdict(holds)])
-    return rows
-
-
-# --- The table -------------------------------------------------------------------
+# --- Wall time and memory ----------------------------------------------------------
 
 def verdict(holds):
     return "yes" if holds else "NO"
 
 
 def timing_rows(flatcmds, tree, work, runs):
-    env, new_file = tree.env, work / "new.out"
-    edit = tree.root / EDIT_OUT_PATH
-    cat = lambda listing, out: Run(f"cat {listing.name}", ["cat", str(listing)], env, out)
-    plain, chain = [TOP], [TOP, "FILECHAIN"]
-    to_edit = lambda args: [f"/OUT {EDIT_OUT}/"] + args
-    cases = [
-        ("OUT stdout > new file", plain, new_file, None, cat(tree.listing, new_file), 3),
-        ("OUT stdout > new file, FILECHAIN", chain, new_file, None, cat(tree.chain_listing, new_file), 3),
-        ("OUT new EDIT file", to_edit(plain), "null", edit, cat(tree.listing, new_file), 3),
-        ("OUT new EDIT file, FILECHAIN", to_edit(chain), "null", edit, cat(tree.chain_listing, new_file), 3),
-        ("OUT stdout > /dev/null", plain, "null", None, cat(tree.listing, "null"), None),
-        ("OUT stdout > /dev/null, FILECHAIN", chain, "null", None, cat(tree.chain_listing, "null"), None),
-        ("OUT stdout > new file, vs the baseline", plain, new_file, None,
-         Run("Python baseline", baseline_argv(), env, work / "baseline.out"), 1 / 20),
-    ]
-    rows = []
-    for label, args, out, fresh, reference, target in cases:
-        ours = Run("flatcmds", [flatcmds] + args, env, out, fresh)
-        (wall, peak), (ref_wall, ref_peak) = measure_pair(work, runs, ours, reference)
-        ratio = wall / ref_wall
-        faster = f", flatcmds {1 / ratio:.0f}x faster" if ratio < 1 else ""
-        rows.append([f"wall, {label}", f"{wall * 1000:.0f} ms, {peak / 1024:.1f} MiB",
-                     f"{reference.label}: {ref_wall * 1000:.0f} ms, {ref_peak / 1024:.1f} MiB{faster}",
-                     f"{ratio:.2f}", f"<= {target:g}" if target else "",
-                     verdict(ratio <= target) if target else ""])
-    return rows
+    """Each OUT kind against cat of the same bytes the same way, plain and
+    with FILECHAIN, then against the baseline. The medians by (kind,
+    listing) too."""
+    rows, walls = [], {}
+    cases = [(kind, listing) for kind in OUTS for listing in LISTINGS]
+    for kind, listing in cases:
+        ours = flatcmds_run(flatcmds, tree, work, kind, listing)
+        reference = cat_run(tree, work, kind, listing)
+        walls[kind, listing] = measure_pair(work, runs, ours, reference)
+        rows.append(wall_row(f"{OUTS[kind]}{listing}", walls[kind, listing], reference,
+                             WALL_TARGETS.get((kind, listing))))
+    ours = flatcmds_run(flatcmds, tree, work, "file", "")
+    baseline = Run("Python baseline", baseline_argv(), tree.env, work / "baseline.out")
+    rows.append(wall_row("stdout > new file, vs the baseline", measure_pair(work, runs, ours, baseline),
+                         baseline, 1 / 20))
+    return rows, walls
+
+
+def wall_row(label, measured, reference, target):
+    (wall, peak), (ref_wall, ref_peak) = measured
+    ratio = wall / ref_wall
+    faster = f", flatcmds {1 / ratio:.0f}x faster" if ratio < 1 else ""
+    return [f"wall, {label}", f"{wall * 1000:.0f} ms, {peak / 1024:.1f} MiB",
+            f"{reference.label}: {ref_wall * 1000:.0f} ms, {ref_peak / 1024:.1f} MiB{faster}",
+            f"{ratio:.2f}", f"<= {target:g}" if target else "", verdict(ratio <= target) if target else ""]
 
 
 def case_row(flatcmds, upper, lower, work, runs, files):
@@ -268,23 +422,6 @@ def case_row(flatcmds, upper, lower, work, runs, files):
              verdict(ratio <= CASE_RATIO)]]
 
 
-def instruction_rows(flatcmds, tree, tiny, work):
-    """The whole run's instructions over its lines (the target), and the cost
-    of one more line: the difference to a tiny tree, which is mostly the
-    start-up."""
-    rows = []
-    for args, label, target in (([TOP], "", 300), ([TOP, "FILECHAIN"], ", FILECHAIN", None)):
-        total = instructions(flatcmds, tree, work, args)
-        fixed = instructions(flatcmds, tiny, work, args)
-        per_line = total / tree.lines
-        marginal = (total - fixed) / (tree.lines - tiny.lines)
-        rows.append([f"instructions per listed line, OUT /dev/null{label}",
-                     f"{per_line:.0f} ({marginal:.0f} a line beyond the start-up)",
-                     f"callgrind, {tree.lines} lines; {tiny.lines} lines take {fixed / 1e6:.1f} M",
-                     "", f"<= {target}" if target else "", verdict(per_line <= target) if target else ""])
-    return rows
-
-
 def memory_row(flatcmds, small, large, work):
     peaks = [Run("flatcmds", [flatcmds, TOP], tree.env, "null").once(work)[1] / 1024
              for tree in (small, large)]
@@ -294,12 +431,29 @@ def memory_row(flatcmds, small, large, work):
              f"{peaks[1] - peaks[0]:+.1f} MiB", "within 1 MiB, < 8 MiB", verdict(holds)]]
 
 
+# --- The table -------------------------------------------------------------------
+
 def print_table(rows):
     head = ["measure", "flatcmds", "reference", "ratio", "target", "holds"]
     print("| " + " | ".join(head) + " |")
     print("|" + "---|" * len(head))
     for row in rows:
         print("| " + " | ".join(row) + " |")
+
+
+def pipe_note(walls, traces):
+    """What the pipe costs: against cat into the same pipe, and against the
+    same listing into /dev/null with its large blocks."""
+    parts = []
+    for listing in LISTINGS:
+        (pipe, _), (cat, _) = walls["pipe", listing]
+        (null, _), _ = walls["null", listing]
+        pipe_writes, null_writes = (len(traces[kind, listing][0].writes) for kind in ("pipe", "null"))
+        parts.append(f"{TOP}{listing} takes {pipe * 1000:.0f} ms, {pipe / cat:.2f} times cat into the "
+                     f"same pipe ({(pipe - cat) * 1000:.0f} ms more) and {(pipe - null) * 1000:.0f} ms "
+                     f"more than into /dev/null, in {pipe_writes} writes of at most {PIPE_BUF} bytes "
+                     f"against {null_writes}")
+    return "Into a pipe to cat > /dev/null: " + "; ".join(parts) + "."
 
 
 def machine():
@@ -311,10 +465,11 @@ def machine():
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--flatcmds", required=True)
+    parser.add_argument("--flatcmds-without-lto",
+                        help="the same build without link-time optimisation, for its instructions")
     parser.add_argument("--work", type=Path, required=True)
-    parser.add_argument("--lines", type=int, default=2_000_000, help="the main tree's listed lines")
-    parser.add_argument("--small-lines", type=int, default=500_000,
-                        help="the tree for callgrind and strace")
+    parser.add_argument("--lines", type=int, default=2_000_000,
+                        help="the main tree's listed lines: timed, traced and under callgrind")
     parser.add_argument("--tiny-lines", type=int, default=1000,
                         help="the tree whose instructions are taken for the start-up's")
     parser.add_argument("--memory-lines", type=int, nargs=2, default=[10_000, 10_000_000])
@@ -325,29 +480,30 @@ def main():
     flatcmds, work = str(Path(args.flatcmds).resolve()), args.work
 
     say = lambda text: print(text, file=sys.stderr, flush=True)
-    say(f"generating trees of {args.lines}, {args.small_lines}, {args.tiny_lines} and "
-        f"{args.memory_lines} lines")
+    say(f"generating trees of {args.lines}, {args.tiny_lines} and {args.memory_lines} lines")
     main_tree = Tree(work, "main", args.lines, True)
-    small = Tree(work, "small", args.small_lines, False)
     tiny = Tree(work, "tiny", args.tiny_lines, False)
     memory = [Tree(work, f"memory{i}", n, False) for i, n in enumerate(args.memory_lines)]
     say(f"generating trees of {args.case_files} files, host names in lower and in upper case")
     case_lines = args.case_files * CASE_FILE_LINES
     lower = Tree(work, "lower-case", case_lines, True, CASE_FILE_LINES)
     upper = Tree(work, "upper-case", case_lines, False, CASE_FILE_LINES, upper_case=True)
-    say("checking the listings")
-    check_listings(flatcmds, main_tree)
-    check_stdout_listings(flatcmds, upper, lower)
+    say("checking the listings, under strace")
+    traces = traced_listings(flatcmds, main_tree, work)
+    check_upper_case(flatcmds, upper, lower)
     check_baseline(main_tree, work)
     say(f"timing, {args.runs} runs of each")
-    rows = timing_rows(flatcmds, main_tree, work, args.runs)
+    rows, walls = timing_rows(flatcmds, main_tree, work, args.runs)
     rows += case_row(flatcmds, upper, lower, work, args.runs, args.case_files)
     say("callgrind")
-    rows += instruction_rows(flatcmds, small, tiny, work)
+    instruction_table, per_line = instruction_rows(flatcmds, main_tree, tiny, work)
+    rows += instruction_table
+    if args.flatcmds_without_lto:
+        rows += lto_row(str(Path(args.flatcmds_without_lto).resolve()), main_tree, work, per_line)
     say("peak memory")
     rows += memory_row(flatcmds, memory[0], memory[1], work)
-    say("strace")
-    rows += syscall_rows(flatcmds, small, work)
+    rows += syscall_rows(traces, main_tree)
+    rows += stat_row(traces)
 
     print(f"flatcmds bench: {machine()}; main tree {args.lines} listed lines "
           f"({main_tree.listing.stat().st_size / 2**20:.0f} MiB, with FILECHAIN "
@@ -355,6 +511,8 @@ def main():
           f"wall time the median of {args.runs} runs, each pair run alternately")
     print()
     print_table(rows)
+    print()
+    print(pipe_note(walls, traces))
 
 
 if __name__ == "__main__":
