@@ -189,12 +189,14 @@ CALL = re.compile(r"^(\w+)\((.*)\) += (-?\d+)")
 class Trace:
     """One run under strace -C: every call, then strace's count of them.
 
-    Keeps the count by name, the command files opened, what each read of a
+    Keeps the count by name, the command files opened, the stat-family calls
+    made for them (on their paths or their descriptors), what each read of a
     command file asked but the last of each file, and the bytes of each write
     to OUT in order."""
 
     def __init__(self, text, tree, kind):
         self.counts, self.opened, self.reads, self.writes = {}, 0, [], []
+        self.file_stats = 0
         lines = text.splitlines()
         summary = next(i for i, line in enumerate(lines) if line.startswith("% time"))
         self.count_calls(lines[summary:])
@@ -214,7 +216,9 @@ class Trace:
             if not match:
                 continue
             name, args, result = match.group(1), match.group(2).split(", "), int(match.group(3))
-            if name == "openat" and result >= 0:
+            if name in STAT_CALLS:
+                self.file_stats += self.is_command_file(args, tree_path, edit_path, reads)
+            elif name == "openat" and result >= 0:
                 path = args[1].strip('"')
                 if path == edit_path:
                     out_fds.add(result)
@@ -228,6 +232,16 @@ class Trace:
             elif name == "close":
                 out_fds.discard(int(args[0]))
                 self.reads += reads.pop(int(args[0]), [])[:-1]
+
+    @staticmethod
+    def is_command_file(args, tree_path, edit_path, reads):
+        """Whether a stat-family call is about a command file: its path below
+        the tree (OUT's aside), or the descriptor of one."""
+        first = args[0]
+        path = args[1] if first == "AT_FDCWD" else first
+        if path.startswith('"') and path.strip('"') != edit_path:
+            return path.strip('"').startswith(tree_path)
+        return first.isdigit() and int(first) in reads
 
     def total(self):
         return sum(self.counts.values())
@@ -324,13 +338,14 @@ def stat_row(traces):
     largest of plain and FILECHAIN)."""
     per_kind = {}
     for (kind, _), (trace, _) in traces.items():
-        per_kind[kind] = max(per_kind.get(kind, 0), trace.stats() / trace.opened)
+        per_kind[kind] = max(per_kind.get(kind, 0), trace.file_stats / trace.opened)
     worst = max(per_kind.values())
     trace = traces["file", ""][0]
     return [["stat-family calls per command file opened",
              ", ".join(f"{OUTS[kind]} {n:.2f}" for kind, n in per_kind.items()),
-             f"{', '.join(sorted(STAT_CALLS))}; stdout > new file: {trace.stats()} for "
-             f"{trace.opened} files", "", f"<= {STATS_PER_FILE}", verdict(worst <= STATS_PER_FILE)]]
+             f"{', '.join(sorted(STAT_CALLS))} on a command file's path or descriptor; stdout > new file: "
+             f"{trace.file_stats} for {trace.opened} files, {trace.stats()} in all", "",
+             f"<= {STATS_PER_FILE}", verdict(worst <= STATS_PER_FILE)]]
 
 
 # --- Instructions per line -----------------------------------------------------
@@ -472,7 +487,11 @@ def main():
                         help="the main tree's listed lines: timed, traced and under callgrind")
     parser.add_argument("--tiny-lines", type=int, default=1000,
                         help="the tree whose instructions are taken for the start-up's")
-    parser.add_argument("--memory-lines", type=int, nargs=2, default=[10_000, 10_000_000])
+    # Peak memory is the fixed blocks of the file table that a run has filled:
+    # the smaller tree is large enough to fill its write block and read
+    # blocks, so that what the two runs show apart is growth, if any.
+    parser.add_argument("--memory-lines", type=int, nargs=2, default=[1_000_000, 10_000_000],
+                        help="the two trees whose peak memory must be the same within 1 MiB")
     parser.add_argument("--case-files", type=int, default=8000,
                         help="the files of the trees in upper and in lower case")
     parser.add_argument("--runs", type=int, default=9)
