@@ -211,13 +211,14 @@ class Trace:
     def follow_files(self, lines, tree_path, edit_path, kind):
         out_fds = set() if kind == "edit" else {1}
         reads = {}
+        opened_paths, stats_by_path = set(), {}
         for line in lines:
             match = CALL.match(line)
             if not match:
                 continue
             name, args, result = match.group(1), match.group(2).split(", "), int(match.group(3))
             if name in STAT_CALLS:
-                self.file_stats += self.is_command_file(args, tree_path, edit_path, reads)
+                self.count_stat(args, reads, stats_by_path)
             elif name == "openat" and result >= 0:
                 path = args[1].strip('"')
                 if path == edit_path:
@@ -225,6 +226,7 @@ class Trace:
                 elif path.startswith(tree_path) and "O_DIRECTORY" not in args[2]:
                     self.opened += 1
                     reads[result] = []
+                    opened_paths.add(path)
             elif name == "read" and int(args[0]) in reads:
                 reads[int(args[0])].append(int(args[2]))
             elif name == "write" and int(args[0]) in out_fds and result > 0:
@@ -232,16 +234,18 @@ class Trace:
             elif name == "close":
                 out_fds.discard(int(args[0]))
                 self.reads += reads.pop(int(args[0]), [])[:-1]
+        self.file_stats += sum(stats_by_path.get(path, 0) for path in opened_paths)
 
-    @staticmethod
-    def is_command_file(args, tree_path, edit_path, reads):
-        """Whether a stat-family call is about a command file: its path below
-        the tree (OUT's aside), or the descriptor of one."""
+    def count_stat(self, args, reads, stats_by_path):
+        """A stat-family call on a path is kept by path, to be counted once it
+        is known to be a command file's; one on a command file's descriptor
+        counts at once."""
         first = args[0]
         path = args[1] if first == "AT_FDCWD" else first
-        if path.startswith('"') and path.strip('"') != edit_path:
-            return path.strip('"').startswith(tree_path)
-        return first.isdigit() and int(first) in reads
+        if path.startswith('"'):
+            stats_by_path[path.strip('"')] = stats_by_path.get(path.strip('"'), 0) + 1
+        elif first.isdigit() and int(first) in reads:
+            self.file_stats += 1
 
     def total(self):
         return sum(self.counts.values())
