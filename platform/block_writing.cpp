@@ -110,15 +110,31 @@ int first_lost_write() { return lost_write; }
 
 void reset_writing() { lost_write = 0; }
 
-int16_t write_line(OpenFile& f, const char* line, int16_t count) {
-    if (count < 0) return fserr::ILLEGAL_COUNT;
-    if (f.kind == Kind::TERMINAL && take_break()) return fserr::BREAK_ON_TERMINAL;
-    if (f.end + static_cast<size_t>(count) + 1 > f.block_limit)
-        if (const int16_t error = flush(f)) return error;
+namespace {
+
+void add_to_block(OpenFile& f, const char* line, int16_t count) {
     std::memcpy(f.block + f.end, line, static_cast<size_t>(count));
     f.end += static_cast<size_t>(count);
     f.block[f.end++] = '\n';
-    return f.kind == Kind::TERMINAL ? flush(f) : 0;
+}
+
+// A terminal's line goes out at once, unless a BREAK answers it. Out of
+// line: the block's lines take the short way (some 3 instructions a line).
+[[gnu::noinline]] int16_t write_terminal_line(OpenFile& f, const char* line, int16_t count) {
+    if (take_break()) return fserr::BREAK_ON_TERMINAL;
+    add_to_block(f, line, count);
+    return flush(f);
+}
+
+} // namespace
+
+int16_t write_line(OpenFile& f, const char* line, int16_t count) {
+    if (count < 0) return fserr::ILLEGAL_COUNT;
+    if (f.kind == Kind::TERMINAL) return write_terminal_line(f, line, count);
+    if (f.end + static_cast<size_t>(count) + 1 > f.block_limit)
+        if (const int16_t error = flush(f)) return error;
+    add_to_block(f, line, count);
+    return 0;
 }
 
 } // namespace host
