@@ -24,15 +24,16 @@ int16_t local_prefix_length(const char* name, int16_t namelen) {
 }
 
 // Moves exactly `count` bytes. A name shown is 16 to 36 bytes as a rule: in
-// 16-byte moves, the last one ending at its last byte (where the compiler
+// two or three 16-byte moves, the last one ending at its last byte (where the compiler
 // would move them one by one, some 15 instructions a name shown).
 void move_shown(char* out, const char* name, int16_t count) {
     constexpr int16_t MOVE = 16;
-    if (count < MOVE) {
+    if (count < MOVE || count > 3 * MOVE) {
         std::memcpy(out, name, static_cast<size_t>(count));
         return;
     }
-    for (int16_t at = 0; at < count - MOVE; at += MOVE) std::memcpy(out + at, name + at, MOVE);
+    std::memcpy(out, name, MOVE);
+    if (count > 2 * MOVE) std::memcpy(out + MOVE, name + MOVE, MOVE);
     std::memcpy(out + count - MOVE, name + count - MOVE, MOVE);
 }
 

@@ -67,6 +67,20 @@ TEST(StripMyNodeName, ShowsNamesWithoutTheLocalNode) {
     EXPECT_EQ(std::string(out, len), "$A.B.C");
 }
 
+// Names of every length up to past the longest, local or not, cut at every
+// limit: exactly the bytes shown are stored.
+TEST(StripMyNodeName, StoresExactlyTheBytesShownAtEveryLength) {
+    Sandbox box;
+    std::string body;
+    for (int n = 0; n < 60; ++n) body += static_cast<char>('A' + n % 26);
+    for (size_t n = 0; n <= 56; ++n) {
+        const std::string shown = body.substr(0, n);
+        EXPECT_EQ(display(shown, 60), shown) << n;
+        EXPECT_EQ(display("\\PROD." + shown, 60), shown) << n;
+        EXPECT_EQ(display("\\PROD." + body, static_cast<int16_t>(n)), shown) << n;
+    }
+}
+
 TEST(PrintFileChain, IndentsEachLevelByOne) {
     Sandbox box;
     auto r = run_in_child([] {

@@ -118,6 +118,23 @@ TEST_F(NamesTest, CompareIgnoresTheCaseOfLettersOnly) {
             << c.a << " / " << c.b;
 }
 
+// Names of every length to past two words differ at each byte in turn: the
+// comparison sees every byte, and only those of the given length.
+TEST_F(NamesTest, CompareSeesEveryByteOfTheLength) {
+    const std::string name = "\\PRODUCT.$SYSTEM.STARTUP";
+    for (size_t n = 1; n <= 20; ++n) {
+        for (size_t i = 0; i < n; ++i) {
+            std::string other = name;
+            other[i] = other[i] == 'X' ? 'Y' : 'X';
+            EXPECT_EQ(FILENAME_COMPARE_(name.data(), static_cast<int16_t>(n), other.data(), static_cast<int16_t>(n)), 1)
+                << n << " " << i;
+        }
+        std::string beyond = name;
+        beyond[n] = '#';
+        EXPECT_EQ(FILENAME_COMPARE_(name.data(), static_cast<int16_t>(n), beyond.data(), static_cast<int16_t>(n)), 0) << n;
+    }
+}
+
 std::string node_name(const int32_t* number, int16_t maxlen, int16_t* error) {
     char out[16];
     int16_t length = -1;
