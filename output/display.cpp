@@ -24,8 +24,8 @@ int16_t local_prefix_length(const char* name, int16_t namelen) {
 }
 
 // Moves exactly `count` bytes. A name shown is 16 to 36 bytes as a rule: in
-// two or three 16-byte moves, the last one ending at its last byte (where the compiler
-// would move them one by one, some 15 instructions a name shown).
+// two or three 16-byte moves, the last one ending at its last byte (where
+// the compiler would move them one by one, some 18 instructions a name shown).
 void move_shown(char* out, const char* name, int16_t count) {
     constexpr int16_t MOVE = 16;
     if (count < MOVE || count > 3 * MOVE) {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
+#include <span>
 
 #include "platform/host.h"
 #include "platform/hostfs.h"
@@ -26,11 +26,12 @@ bool all_lower_case(const std::string& name) {
     return std::none_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
-// Of two host spellings of one name, whether the lookup takes `a` before `b`:
-// the lower-case spelling first, else the first in byte order.
-bool taken_before(const std::string& a, const std::string& b) {
-    if (all_lower_case(b)) return false;
-    return all_lower_case(a) || a < b;
+// The spelling of one name that the lookup takes: the lower-case one, else
+// the first in byte order, as the listing keeps them.
+const Entry& spelling_taken(std::span<const Entry> spellings) {
+    const auto lower = std::find_if(spellings.begin(), spellings.end(),
+                                    [](const Entry& entry) { return all_lower_case(entry.name); });
+    return lower != spellings.end() ? *lower : spellings.front();
 }
 
 // The names of a host directory's entries of one kind that are legal parts
@@ -40,15 +41,16 @@ bool taken_before(const std::string& a, const std::string& b) {
 std::vector<std::string> entries_named(const std::string& dir, EntryKind kind, size_t max,
                                        const std::string& typed, const std::string& shown,
                                        const std::string& end) {
-    std::map<std::string, const Entry*> taken;
-    for (const Entry& entry : list_directory(dir).entries) {
-        if (!host::legal_part(entry.name, max)) continue;
-        const auto [it, first] = taken.try_emplace(host::upshifted(entry.name), &entry);
-        if (!first && taken_before(entry.name, it->second->name)) it->second = &entry;
-    }
+    const Listing& listing = list_directory(dir);
     std::vector<std::string> names;
-    for (const auto& [name, entry] : taken)
-        if (entry->kind == kind && name.starts_with(typed)) names.push_back(shown + name + end);
+    for (size_t at = 0; at < listing.entries.size();) {
+        const std::span<const Entry> spellings = spellings_of(listing, listing.entries[at].name);
+        at += spellings.size();
+        const Entry& entry = spelling_taken(spellings);
+        const std::string name = host::upshifted(entry.name);
+        if (entry.kind == kind && host::legal_part(entry.name, max) && name.starts_with(typed))
+            names.push_back(shown + name + end);
+    }
     return names;
 }
 
@@ -143,7 +145,7 @@ void print_completions(std::string_view word) {
 
 void complete_and_stop(int argc, const char* const* argv) {
     if (argc > 1) {
-        std::fputs("flatcmds: --complete takes one word\n", stderr);
+        host::say_on_stderr("flatcmds: --complete takes one word");
         std::exit(2);
     }
     print_completions(argc == 1 ? argv[0] : "");

@@ -16,7 +16,6 @@
 #include "platform/file_table.h"
 #include "platform/guardian.h"
 #include "platform/host.h"
-#include "platform/errors.h"
 #include "platform/hostfs.h"
 
 namespace {
