@@ -93,10 +93,7 @@ TEST_F(NamesTest, AnIllegalNameLongerThanTheRoomIsCut) {
 
 TEST_F(NamesTest, TooLittleRoomIsAnErrorOfItsOwn) {
     const Resolved r = resolve("strtcold", 20);
-    EXPECT_NE(r.error, 0);
-    EXPECT_NE(r.error, 1);
-    EXPECT_NE(r.error, 563);
-    EXPECT_GT(r.error, 0);
+    EXPECT_EQ(r.error, fserr::ILLEGAL_COUNT);
     EXPECT_EQ(r.name, "strtcold");
     EXPECT_EQ(resolve("strtcold", 30).error, 0) << "30 bytes is exactly the room needed";
 }
