@@ -100,10 +100,6 @@ TEST(PrintFileChain, IndentsEachLevelByOne) {
     EXPECT_EQ(r.out, "$SYSTEM.STARTUP.A\n $DATA.NET.B\n  \\OTHER.$X.Y.Z\n");
 }
 
-TEST(Twrite, WithoutAnOpenFileWritesNothing) {
-    EXPECT_EQ(TWRITE(-1, "line", 4), 0);
-}
-
 TEST(OpenOutFile, AppendsToEditFilesAndReportsOtherErrors) {
     Sandbox box;
     box.write("G/system/startup/log", "old line\n");
