@@ -181,6 +181,10 @@ int16_t create_spool_job(const std::string& location, int& fd) {
     if (const int16_t error = make_dir(dir)) return error;
     uint64_t n = 0;
     if (const int16_t error = highest_job(dir, n)) return error;
+    return create_job_above(dir, n, fd);
+}
+
+int16_t create_job_above(const std::string& dir, uint64_t n, int& fd) {
     // O_EXCL makes each number one run's own; a number taken meanwhile is
     // skipped. The numbers are never wrapped: after the last one, none is left.
     while (n != UINT64_MAX) {

@@ -42,5 +42,10 @@ int16_t file_for_writing(const host::Name& name, std::string& path);
 // appending: 0 with its descriptor, or an error (45 when the job numbers are
 // used up).
 int16_t create_spool_job(const std::string& location, int& fd);
+// The first job above number n that is not yet in a spooler location's
+// directory, created and open for appending: 0 with its descriptor, or an
+// error (45 when the job numbers are used up). A job that another run made
+// after n was read is skipped, never opened.
+int16_t create_job_above(const std::string& dir, uint64_t n, int& fd);
 
 } // namespace hostfs
