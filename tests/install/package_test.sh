@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package that scripts/package made: its name and control fields,
 # exactly the install list, a stripped executable that keeps the version
-# entry, and no lintian error.
+# entry, no lintian error and no hardening tag.
 # Usage: tests/install/package_test.sh PACKAGE.deb
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -35,12 +35,16 @@ check "a stripped executable" grep -q ', stripped' <(file "$tmp/usr/bin/flatcmds
 check "the version entry in the dynamic symbol table" \
     grep -q ' T T5309H02_FLATCMDS101_06SEP2001$' <(nm -D "$tmp/usr/bin/flatcmds")
 
-# lintian's tags, shown whatever they are; an error fails the check.
+# lintian's tags down to the informational and pedantic ones, shown whatever
+# they are; an error fails the check, and so does a hardening tag, which
+# lintian gives only as information.
 lintian_clean() {
-    lintian --fail-on error "$deb" 2>&1 | grep -v '^running with root privileges' | tee "$tmp/lintian"
+    lintian -I --pedantic --fail-on error "$deb" 2>&1 | grep -v '^running with root privileges' | tee "$tmp/lintian"
     return "${PIPESTATUS[0]}"
 }
 check "no lintian error" lintian_clean
+no_hardening_tag() { ! grep ' hardening-' "$tmp/lintian"; }
+check "no hardening tag: built with the hardening flags" no_hardening_tag
 if [[ -s $tmp/lintian ]]; then sed 's/^/lintian: /' "$tmp/lintian"; else echo "lintian: no tags"; fi
 
 checks_done "package"
