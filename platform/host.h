@@ -44,6 +44,11 @@ bool read_settings(std::string* error);
 // holds G nothing can be found, and the first lookup of a run says why.
 void before_lookup();
 
+// The default local node of a host so named: its name up to the first
+// period (db1 of db1.example.com), upshifted, when that is a legal node name;
+// else LOCAL.
+std::string node_of_host_name(std::string_view host_name);
+
 // One line on standard error: `line` and its LF in one write.
 void say_on_stderr(std::string_view line);
 

@@ -87,8 +87,7 @@ bool node_setting(std::string& node, std::string& problem) {
         return true;
     }
     char host_name[HOST_NAME_MAX + 1] = {};
-    const bool named = gethostname(host_name, HOST_NAME_MAX) == 0 && legal_part(host_name, NODE_CHARS);
-    node = named ? upshifted(host_name) : DEFAULT_NODE;
+    node = node_of_host_name(gethostname(host_name, HOST_NAME_MAX) == 0 ? host_name : "");
     return value == nullptr ||
            keep_first_fault(problem, "GUARDIAN_NODE is not \\ and 1 to 7 letters and digits, a letter first");
 }
@@ -161,6 +160,11 @@ std::vector<std::string> other_nodes(const std::string& root, const std::string&
 }
 
 } // namespace
+
+std::string node_of_host_name(std::string_view host_name) {
+    const std::string_view first = host_name.substr(0, host_name.find('.'));
+    return legal_part(first, NODE_CHARS) ? upshifted(first) : DEFAULT_NODE;
+}
 
 bool read_settings(std::string* error) {
     const std::string cwd = working_directory();

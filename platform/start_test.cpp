@@ -158,8 +158,8 @@ TEST_F(SettingsTest, UnsetNodeAndReleaseTakeTheirDefaults) {
     const std::string out = defaults_in(sandbox, sandbox.root(), {"GUARDIAN_NODE", "GUARDIAN_OSVERSION"});
     char host_name[HOST_NAME_MAX + 1] = {};
     gethostname(host_name, HOST_NAME_MAX);
-    const std::string node = host::legal_part(host_name, host::NODE_CHARS) ? host::upshifted(host_name) : "LOCAL";
-    EXPECT_EQ(out, sandbox.root() + "|SYSTEM|STARTUP|" + node + "|5615") << "release L21";
+    EXPECT_EQ(out, sandbox.root() + "|SYSTEM|STARTUP|" + host::node_of_host_name(host_name) + "|5615")
+        << "release L21";
 }
 
 struct Startup {
@@ -335,6 +335,24 @@ TEST_F(StartupTest, HostStartRefusesWithStatus2BeforeTheProgramRuns) {
     EXPECT_EQ(malformed.out, "");
     EXPECT_EQ(malformed.err.rfind("flatcmds: GUARDIAN_NODE ", 0), 0u) << malformed.err;
     EXPECT_EQ(malformed.err.find('\n'), malformed.err.size() - 1);
+}
+
+TEST(DefaultNode, IsTheHostNameUpToItsFirstPeriodWhenThatIsALegalNodeName) {
+    const struct {
+        const char* host_name;
+        const char* node;
+    } rows[] = {
+        {"db1", "DB1"},
+        {"db1.example.com", "DB1"},
+        {"Build7.lan", "BUILD7"},
+        {"abcdefg.x", "ABCDEFG"},
+        {"abcdefgh.x", "LOCAL"}, // eight letters
+        {"web-1.example.com", "LOCAL"},
+        {"1db.example.com", "LOCAL"},
+        {".example.com", "LOCAL"},
+        {"", "LOCAL"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(host::node_of_host_name(row.host_name), row.node) << row.host_name;
 }
 
 } // namespace
