@@ -104,10 +104,12 @@ _flatcmds() {
     local blanks=${text%%[! ]*}
     text=${text#"$blanks"}
     if [[ $text == /* && $text != /*/* ]]; then
-        # Inside the run-option list: the option, then the OUT name.
+        # Inside the run-option list: the option, then the OUT name, each
+        # after any blanks, as flatcmds reads them.
         local list=${text#/}
+        list=${list#"${list%%[! ]*}"}
         if [[ $list != *' '* ]]; then
-            ((COMP_CWORD == 1)) && _flatcmds_words "" "$value" /OUT
+            _flatcmds_words "${value:0:${#value}-${#list}}" "$list" OUT
         elif [[ ${list%% *} == [Oo][Uu][Tt] && ${list#* } != *[^\ ]*' '* ]]; then
             local name=${list##* }
             _flatcmds_names "$cmd" "${value:0:${#value}-${#name}}" "$name"

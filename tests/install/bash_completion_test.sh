@@ -111,5 +111,11 @@ command_word="\"$home/my bin\"/flatcmds" expect 'STRTCOLD|STRTNET|' '' str
 command_word="'$home/my bin/flatcmds'" expect 'STRTCOLD|STRTNET|' '' str
 command_word='"$HOME/my bin"/flatcmds' expect '' '' str
 command_word='"$HOME/my bin"/flatcmds' search=$root/path expect 'STRTCOLD|STRTNET|' '' str
+# Blanks inside the run-option list, before OUT and before its name.
+expect 'OUT|' 'OUT' / ''
+expect 'OUT|' 'OUT' / o
+expect 'NETCOLD|STRTCOLD|STRTNET|' '' / OUT ''
+expect '\$SYSTEM.STARTUP.NETCOLD|' '$SYSTEM.STARTUP.NETCOLD' / OUT '$system.startup.n'
+
 echo "bash completion: $passed passed, $failed failed"
 ((failed == 0))
