@@ -73,12 +73,25 @@ _flatcmds_words() {
     done
 }
 
+# The program that the command word runs, in _flatcmds_program: the word
+# with its quoting removed and only a leading ~ or ~/ taken from $HOME (a
+# typed word is never evaluated); flatcmds on PATH when that names no
+# executable file.
+_flatcmds_command() {
+    _flatcmds_unquote "$1"
+    _flatcmds_program=$_flatcmds_value
+    [[ $1 == '~' || $1 == '~/'* ]] && _flatcmds_program=$HOME${_flatcmds_program:1}
+    type -P -- "$_flatcmds_program" >/dev/null || _flatcmds_program=flatcmds
+}
+
 _flatcmds() {
-    local cmd=$1 i text value
+    local cmd i text value
     # What the helpers leave for each other; local here, so that nothing is
     # left in the user's shell.
-    local _flatcmds_value _flatcmds_quote _flatcmds_lead _flatcmds_style _flatcmds_last
+    local _flatcmds_value _flatcmds_quote _flatcmds_lead _flatcmds_style _flatcmds_last _flatcmds_program
     COMPREPLY=()
+    _flatcmds_command "$1"
+    cmd=$_flatcmds_program
     # The text that flatcmds builds its startup message from, up to the word
     # being completed: the arguments joined with blanks.
     for ((i = 1; i < COMP_CWORD; i++)); do
@@ -91,10 +104,12 @@ _flatcmds() {
     local blanks=${text%%[! ]*}
     text=${text#"$blanks"}
     if [[ $text == /* && $text != /*/* ]]; then
-        # Inside the run-option list: the option, then the OUT name.
+        # Inside the run-option list: the option, then the OUT name, each
+        # after any blanks, as flatcmds reads them.
         local list=${text#/}
+        list=${list#"${list%%[! ]*}"}
         if [[ $list != *' '* ]]; then
-            ((COMP_CWORD == 1)) && _flatcmds_words "" "$value" /OUT
+            _flatcmds_words "${value:0:${#value}-${#list}}" "$list" OUT
         elif [[ ${list%% *} == [Oo][Uu][Tt] && ${list#* } != *[^\ ]*' '* ]]; then
             local name=${list##* }
             _flatcmds_names "$cmd" "${value:0:${#value}-${#name}}" "$name"

@@ -134,11 +134,12 @@ std::vector<std::string> completions(std::string_view word) {
 
 namespace {
 
-void print_completions(std::string_view word) {
-    if (!host::begin_run(nullptr)) return;
+// False when a write failed.
+bool print_completions(std::string_view word) {
+    if (!host::begin_run(nullptr)) return true;
     std::string text;
     for (const std::string& name : hostfs::completions(word)) text += name + '\n';
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
 }
 
 } // namespace
@@ -148,6 +149,5 @@ void complete_and_stop(int argc, const char* const* argv) {
         host::say_on_stderr("flatcmds: --complete takes one word");
         std::exit(2);
     }
-    print_completions(argc == 1 ? argv[0] : "");
-    std::exit(0);
+    std::exit(print_completions(argc == 1 ? argv[0] : "") ? 0 : 1);
 }

@@ -15,7 +15,12 @@ namespace host {
 constexpr size_t NODE_NAME_BYTES = 8;
 
 struct Settings {
-    std::string root;      // host directory that stands for the network
+    // The current directory: PWD when it names `.` by an absolute path
+    // without . or .. words (as bash's pwd), else the physical one.
+    std::string cwd;
+    // The host directory that stands for the network: made absolute from cwd
+    // and cleaned by its words, links not followed.
+    std::string root;
     std::string node;      // local node name: upper case, without the backslash
     // The same with its backslash, blank-filled: the file chain asks for it
     // with every name that it shows.
@@ -43,6 +48,15 @@ bool read_settings(std::string* error);
 // Every lookup of a name on the host calls this first: without a root that
 // holds G nothing can be found, and the first lookup of a run says why.
 void before_lookup();
+
+// `path` made absolute from `cwd` and cleaned by its words, as `realpath -s`
+// does: no ., .., repeated or trailing /; links are not followed.
+std::string absolute_path(std::string_view path, std::string_view cwd);
+
+// The default local node of a host so named: its name up to the first
+// period (db1 of db1.example.com), upshifted, when that is a legal node name;
+// else LOCAL.
+std::string node_of_host_name(std::string_view host_name);
 
 // One line on standard error: `line` and its LF in one write.
 void say_on_stderr(std::string_view line);

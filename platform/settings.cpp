@@ -1,7 +1,6 @@
 // The network as this host sets it up: the four GUARDIAN_ settings, read from
 // the environment with their defaults, and the node table, read once a run.
 #include <limits.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,15 +40,36 @@ bool is_directory(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string working_directory() {
-    char buffer[PATH_MAX];
-    return getcwd(buffer, sizeof buffer) != nullptr ? buffer : ".";
+// The words of a path between its slashes, empty ones left out.
+std::vector<std::string_view> words_of(std::string_view path) {
+    std::vector<std::string_view> words;
+    for (size_t start = 0; start < path.size();) {
+        const size_t slash = std::min(path.find('/', start), path.size());
+        if (slash > start) words.push_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return words;
 }
 
-// The physical path, so that it compares with the working directory.
-std::string real_path(const std::string& path) {
+bool without_dot_words(std::string_view path) {
+    const std::vector<std::string_view> words = words_of(path);
+    return std::none_of(words.begin(), words.end(), [](std::string_view w) { return w == "." || w == ".."; });
+}
+
+bool same_file(const char* a, const char* b) {
+    struct stat sa, sb;
+    return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// As bash's pwd shows it: PWD when it is an absolute path without . or ..
+// words that names `.`, so that a volume entered through a symbolic link
+// counts; else the physical path.
+std::string current_directory() {
+    const char* pwd = std::getenv("PWD");
+    if (pwd != nullptr && pwd[0] == '/' && without_dot_words(pwd) && same_file(pwd, "."))
+        return absolute_path(pwd, "/");
     char buffer[PATH_MAX];
-    return realpath(path.c_str(), buffer) != nullptr ? buffer : path;
+    return getcwd(buffer, sizeof buffer) != nullptr ? buffer : ".";
 }
 
 // The nearest directory from `cwd` upward that has a G subdirectory; false,
@@ -72,8 +92,9 @@ bool default_root(const std::string& cwd, std::string& root) {
 bool root_setting(const std::string& cwd, Settings& s, std::string& problem) {
     const char* value = std::getenv("GUARDIAN_ROOT");
     s.root_found = true;
-    if (value != nullptr && *value != '\0' && is_directory(value)) {
-        s.root = value;
+    const std::string given = value != nullptr && *value != '\0' ? absolute_path(value, cwd) : "";
+    if (!given.empty() && is_directory(given)) {
+        s.root = given;
         return true;
     }
     s.root_found = default_root(cwd, s.root) || value != nullptr;
@@ -87,8 +108,7 @@ bool node_setting(std::string& node, std::string& problem) {
         return true;
     }
     char host_name[HOST_NAME_MAX + 1] = {};
-    const bool named = gethostname(host_name, HOST_NAME_MAX) == 0 && legal_part(host_name, NODE_CHARS);
-    node = named ? upshifted(host_name) : DEFAULT_NODE;
+    node = node_of_host_name(gethostname(host_name, HOST_NAME_MAX) == 0 ? host_name : "");
     return value == nullptr ||
            keep_first_fault(problem, "GUARDIAN_NODE is not \\ and 1 to 7 letters and digits, a letter first");
 }
@@ -104,11 +124,10 @@ bool split_defaults(std::string_view text, std::string& volume, std::string& sub
     return true;
 }
 
-// The volume and subvolume of a working directory <root>/G/<vol>/<subvol>.
+// The volume and subvolume of a current directory <root>/G/<vol>/<subvol>.
 bool defaults_of_directory(const std::string& cwd, const std::string& root, std::string& volume,
                            std::string& subvolume) {
-    const std::string canonical = real_path(root);
-    const std::string prefix = (canonical == "/" ? "" : canonical) + "/G/";
+    const std::string prefix = (root == "/" ? "" : root) + "/G/";
     if (cwd.compare(0, prefix.size(), prefix) != 0) return false;
     std::string rest = cwd.substr(prefix.size());
     const size_t slash = rest.find('/');
@@ -162,13 +181,36 @@ std::vector<std::string> other_nodes(const std::string& root, const std::string&
 
 } // namespace
 
+std::string absolute_path(std::string_view path, std::string_view cwd) {
+    const std::string joined = path.starts_with('/') ? std::string(path) : std::string(cwd) + '/' + std::string(path);
+    const bool absolute = joined.starts_with('/');
+    std::vector<std::string_view> kept;
+    for (const std::string_view word : words_of(joined)) {
+        if (word == ".") continue;
+        if (word != "..") kept.push_back(word);
+        else if (!kept.empty() && kept.back() != "..") kept.pop_back();
+        else if (!absolute) kept.push_back(word); // above a relative cwd, which only a failed getcwd gives
+    }
+    std::string cleaned;
+    for (const std::string_view word : kept) {
+        if (absolute || !cleaned.empty()) cleaned += '/';
+        cleaned += word;
+    }
+    return !cleaned.empty() ? cleaned : absolute ? "/" : ".";
+}
+
+std::string node_of_host_name(std::string_view host_name) {
+    const std::string_view first = host_name.substr(0, host_name.find('.'));
+    return legal_part(first, NODE_CHARS) ? upshifted(first) : DEFAULT_NODE;
+}
+
 bool read_settings(std::string* error) {
-    const std::string cwd = working_directory();
     std::string problem;
     Settings s;
-    bool ok = root_setting(cwd, s, problem);
+    s.cwd = current_directory();
+    bool ok = root_setting(s.cwd, s, problem);
     ok = node_setting(s.node, problem) && ok;
-    ok = defaults_setting(cwd, s, problem) && ok;
+    ok = defaults_setting(s.cwd, s, problem) && ok;
     ok = release_setting(s.osversion, problem) && ok;
     s.other_nodes = other_nodes(s.root, s.node);
     std::memset(s.node_name, ' ', NODE_NAME_BYTES);

@@ -136,11 +136,11 @@ TEST_F(SettingsTest, DefaultsComeFromTheWorkingDirectory) {
     for (const auto& c : cases)
         EXPECT_EQ(defaults_in(sandbox, sandbox.path(c.cwd), both).rfind(c.expected, 0), 0u) << c.cwd;
 
-    const std::string with_slash = sandbox.root() + "/";
+    const std::string with_slash = root + "/";
     EXPECT_EQ(defaults_in(sandbox, sandbox.path("G/data/sub"), {"GUARDIAN_DEFAULTS"}, with_slash.c_str())
-                  .rfind(with_slash + "|DATA|SUB|", 0),
+                  .rfind(root + "|DATA|SUB|", 0),
               0u)
-        << "the root is matched by its real path";
+        << "the root is matched cleaned of its trailing /";
 }
 
 TEST_F(SettingsTest, WithoutAGDirectoryUpwardTheRootIsTheWorkingDirectory) {
@@ -158,8 +158,8 @@ TEST_F(SettingsTest, UnsetNodeAndReleaseTakeTheirDefaults) {
     const std::string out = defaults_in(sandbox, sandbox.root(), {"GUARDIAN_NODE", "GUARDIAN_OSVERSION"});
     char host_name[HOST_NAME_MAX + 1] = {};
     gethostname(host_name, HOST_NAME_MAX);
-    const std::string node = host::legal_part(host_name, host::NODE_CHARS) ? host::upshifted(host_name) : "LOCAL";
-    EXPECT_EQ(out, sandbox.root() + "|SYSTEM|STARTUP|" + node + "|5615") << "release L21";
+    EXPECT_EQ(out, sandbox.root() + "|SYSTEM|STARTUP|" + host::node_of_host_name(host_name) + "|5615")
+        << "release L21";
 }
 
 struct Startup {
@@ -335,6 +335,114 @@ TEST_F(StartupTest, HostStartRefusesWithStatus2BeforeTheProgramRuns) {
     EXPECT_EQ(malformed.out, "");
     EXPECT_EQ(malformed.err.rfind("flatcmds: GUARDIAN_NODE ", 0), 0u) << malformed.err;
     EXPECT_EQ(malformed.err.find('\n'), malformed.err.size() - 1);
+}
+
+TEST(DefaultNode, IsTheHostNameUpToItsFirstPeriodWhenThatIsALegalNodeName) {
+    const struct {
+        const char* host_name;
+        const char* node;
+    } rows[] = {
+        {"db1", "DB1"},
+        {"db1.example.com", "DB1"},
+        {"Build7.lan", "BUILD7"},
+        {"abcdefg.x", "ABCDEFG"},
+        {"abcdefgh.x", "LOCAL"}, // eight letters
+        {"web-1.example.com", "LOCAL"},
+        {"1db.example.com", "LOCAL"},
+        {".example.com", "LOCAL"},
+        {"", "LOCAL"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(host::node_of_host_name(row.host_name), row.node) << row.host_name;
+}
+
+TEST(AbsolutePath, IsMadeFromTheCurrentDirectoryAndCleanedByItsWords) {
+    const struct {
+        const char* path;
+        const char* cwd;
+        const char* absolute;
+    } rows[] = {
+        {"/r/G", "/c", "/r/G"},
+        {"r", "/c/d", "/c/d/r"},
+        {"../../..", "/a/G/vol/sub", "/a"},
+        {"../../../..", "/a/G", "/"},
+        {"/r/", "/c", "/r"},
+        {"//r//G///", "/c", "/r/G"},
+        {"./r/./G/.", "/c", "/c/r/G"},
+        {"/r/x/../G", "/c", "/r/G"},
+        {"/..", "/c", "/"},
+        {".", "/", "/"},
+        // A cwd that is not absolute, as a failed getcwd leaves it.
+        {"../r", ".", "../r"},
+        {"r/..", ".", "."},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(host::absolute_path(row.path, row.cwd), row.absolute) << row.path << " from " << row.cwd;
+}
+
+// A volume on another disk, entered through a symbolic link under G:
+// <root>/G/othvol -> <root>/disks/two/vol, three levels deep so that a
+// relative root resolved through the link would land elsewhere.
+class CurrentDirectoryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* dir : {"G/data/sub", "disks/two/vol/sub"}) sandbox.mkdir(dir);
+        std::filesystem::create_symlink(root + "/disks/two/vol", root + "/G/othvol");
+        std::filesystem::create_symlink(".", root + "/disks/two/vol/sub/self");
+    }
+
+    // Begins a run in a child in `dir` with PWD `pwd` and GUARDIAN_ROOT `root`
+    // (each unset when null) and GUARDIAN_DEFAULTS unset; the child prints
+    // cwd|root|volume|subvolume.
+    std::string settings_in(const std::string& dir, const char* pwd, const char* guardian_root) const {
+        const testsupport::ChildResult r = testsupport::run_in_child([&] {
+            for (const auto& [k, v] : sandbox.env()) setenv(k.c_str(), v.c_str(), 1);
+            unsetenv("GUARDIAN_DEFAULTS");
+            for (const auto& [variable, value] : {std::pair{"PWD", pwd}, std::pair{"GUARDIAN_ROOT", guardian_root}})
+                value != nullptr ? setenv(variable, value, 1) : unsetenv(variable);
+            if (chdir(dir.c_str()) != 0) _exit(3);
+            std::string error;
+            if (!host::begin_run(&error)) _exit(4);
+            const host::Settings& s = host::settings();
+            std::printf("%s|%s|%s|%s", s.cwd.c_str(), s.root.c_str(), s.volume.c_str(), s.subvolume.c_str());
+        });
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.out;
+    }
+
+    testsupport::Sandbox sandbox;
+    const std::string root = real_path(sandbox.root());
+};
+
+TEST_F(CurrentDirectoryTest, IsPwdWhenItNamesTheDirectoryByAPlainAbsolutePath) {
+    const std::string linked = root + "/G/othvol/sub", physical = root + "/disks/two/vol/sub";
+    const std::string data = root + "/G/data/sub";
+    const std::string through_link = linked + "|" + root + "|OTHVOL|SUB";
+    const std::string not_pwd = physical + "|" + root + "|SYSTEM|SYSTEM";
+    const std::string root_slash = root + "/", dotted = root + "/G/othvol/../othvol/sub";
+    const std::string dot = root + "/G/othvol/./sub", doubled = root + "//G//othvol/sub/";
+    const struct {
+        std::string dir;
+        const char* pwd;
+        const char* root;
+        std::string expected;
+    } rows[] = {
+        {linked, linked.c_str(), nullptr, through_link},
+        {linked, doubled.c_str(), nullptr, through_link},
+        {linked, nullptr, nullptr, not_pwd},
+        {linked, dotted.c_str(), nullptr, not_pwd},
+        {linked, dot.c_str(), nullptr, not_pwd},
+        {linked, data.c_str(), nullptr, not_pwd},   // another directory
+        {linked, "self", nullptr, not_pwd},         // names . but is relative
+        // A root that is relative, or ends in /, is cleaned from the same directory.
+        {linked, linked.c_str(), "../../..", through_link},
+        {linked, linked.c_str(), root_slash.c_str(), through_link},
+        {data, nullptr, "../../..", data + "|" + root + "|DATA|SUB"},
+        {data, data.c_str(), root_slash.c_str(), data + "|" + root + "|DATA|SUB"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(settings_in(row.dir, row.pwd, row.root), row.expected)
+            << "in " << row.dir << " PWD=" << (row.pwd ? row.pwd : "(unset)")
+            << " GUARDIAN_ROOT=" << (row.root ? row.root : "(unset)");
 }
 
 } // namespace

@@ -446,4 +446,24 @@ TEST(VersionEntry, StandsUnmangledInTheSymbolTable) {
     EXPECT_NE(r.out.find(" T T5309H02_FLATCMDS101_06SEP2001\n"), std::string::npos);
 }
 
+// After `cd <root>/G/othvol/sub`, where othvol is a symbolic link to a volume
+// on another disk, the shell's PWD names the subvolume: its files are found
+// by their file names alone, the root found from there.
+TEST(CurrentDirectory, ASubvolumeEnteredThroughALinkIsTheDefaultOne) {
+    Sandbox box;
+    box.write("disks/two/vol/sub/f", "in F\n");
+    fs::create_symlink(box.path("disks/two/vol"), box.path("G/othvol"));
+    Command command = testsupport::flatcmds_command(box, {"F"});
+    command.env.erase("GUARDIAN_ROOT");
+    command.env.erase("GUARDIAN_DEFAULTS");
+    command.cwd = box.path("G/othvol/sub");
+    command.env["PWD"] = command.cwd;
+
+    const ChildResult r = testsupport::run_program(command);
+
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(out_lines(r.out), testsupport::with_notice(cat({banner(), {"in F", "Read successful"}})));
+    EXPECT_EQ(r.err, "");
+}
+
 } // namespace

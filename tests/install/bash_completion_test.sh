@@ -13,12 +13,18 @@ mkdir -p "$root/G/system/startup" "$root/G/system/Tools" "$root/G/data/tcpip" \
     "$root/E/east/G/system/startup"
 touch "$root/G/system/startup/"{strtcold,StrtNet,netcold} "$root/E/east/G/system/startup/eastfile"
 export GUARDIAN_ROOT=$root GUARDIAN_NODE='\PROD' GUARDIAN_DEFAULTS='$SYSTEM.STARTUP' GUARDIAN_OSVERSION=L21
+# flatcmds in a home directory, and on a PATH that only some rows search.
+home=$root/home
+mkdir -p "$home/my bin" "$root/path" "$root/nopath"
+ln -s "$bin" "$home/my bin/flatcmds"
+ln -s "$bin" "$root/path/flatcmds"
 
 # The reply to the words after the command, the last being completed: the
 # entries of COMPREPLY each followed by |, then <nospace> when it asked for no
-# blank after the word.
+# blank after the word. The command word is $command_word, and PATH is $search.
+command_word=$bin search=$root/nopath
 reply_to() {
-    bash --norc --noprofile -c '
+    HOME=$home PATH=$search "$BASH" --norc --noprofile -c '
         script=$1
         shift
         source "$script"
@@ -27,7 +33,7 @@ reply_to() {
         COMP_CWORD=$(($# - 1))
         _flatcmds "$1"
         ((${#COMPREPLY[@]} == 0)) || printf "%s|" "${COMPREPLY[@]}"
-        [[ -z ${nospace-} ]] || printf "<nospace>"' _ "$script" "$bin" "$@"
+        [[ -z ${nospace-} ]] || printf "<nospace>"' _ "$script" "$command_word" "$@"
 }
 
 # The word that flatcmds receives once readline has put a single reply in place
@@ -50,10 +56,10 @@ expect() {
     shift 2
     got=$(reply_to "$@")
     if [[ $got != "$want" ]]; then
-        printf 'FAIL: %s\n  reply    %s\n  expected %s\n' "$*" "$got" "$want"
+        printf 'FAIL: %s %s\n  reply    %s\n  expected %s\n' "$command_word" "$*" "$got" "$want"
         ((++failed))
     elif [[ -n $value && $(received "${*: -1}" "$got") != "$value" ]]; then
-        printf 'FAIL: %s\n  reaches flatcmds as %s, not %s\n' "$*" "$(received "${*: -1}" "$got")" "$value"
+        printf 'FAIL: %s %s\n  reaches flatcmds as %s, not %s\n' "$command_word" "$*" "$(received "${*: -1}" "$got")" "$value"
         ((++failed))
     else
         ((++passed))
@@ -96,6 +102,20 @@ expect '\,FILECHAIN|' ',FILECHAIN' strtcold ,
 expect 'strtcold\,FILECHAIN|' 'strtcold,FILECHAIN' strtcold,f
 expect 'FILECHAIN|' 'FILECHAIN' /OUT x/ strtcold fi
 expect '' '' strtcold filechain ''
+# The command as typed: ~ from HOME, quotes and escapes removed; a word that
+# names no executable file (nothing in it is expanded but ~) runs flatcmds
+# from PATH.
+command_word='~/my\ bin/flatcmds' expect 'STRTCOLD|STRTNET|' '' str
+command_word="~/'my bin'/flatcmds" expect 'STRTCOLD|STRTNET|' '' str
+command_word="\"$home/my bin\"/flatcmds" expect 'STRTCOLD|STRTNET|' '' str
+command_word="'$home/my bin/flatcmds'" expect 'STRTCOLD|STRTNET|' '' str
+command_word='"$HOME/my bin"/flatcmds' expect '' '' str
+command_word='"$HOME/my bin"/flatcmds' search=$root/path expect 'STRTCOLD|STRTNET|' '' str
+# Blanks inside the run-option list, before OUT and before its name.
+expect 'OUT|' 'OUT' / ''
+expect 'OUT|' 'OUT' / o
+expect 'NETCOLD|STRTCOLD|STRTNET|' '' / OUT ''
+expect '\$SYSTEM.STARTUP.NETCOLD|' '$SYSTEM.STARTUP.NETCOLD' / OUT '$system.startup.n'
 
 echo "bash completion: $passed passed, $failed failed"
 ((failed == 0))

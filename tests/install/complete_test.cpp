@@ -3,6 +3,7 @@
 // kinds make of them, and that it stays quiet and creates nothing.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -156,6 +157,24 @@ TEST_F(CompleteTest, NoGDirectoryFoundIsNotReported) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
+}
+
+// A completion that cannot be written fails as --version does; a word with
+// nothing to write has nothing to fail.
+TEST_F(CompleteTest, AFailedWriteExitsWithStatusOne) {
+    const struct {
+        const char* word;
+        int status;
+    } rows[] = {{"str", 1}, {"zzz", 0}};
+    const int full = open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    for (const auto& row : rows) {
+        const testsupport::ChildResult r =
+            testsupport::run_program(testsupport::flatcmds_command(box, {"--complete", row.word}), {.stdout_fd = full});
+        EXPECT_EQ(r.status, row.status) << row.word;
+        EXPECT_EQ(r.err, "") << row.word;
+    }
+    close(full);
 }
 
 } // namespace
