@@ -104,6 +104,14 @@ std::function<void()> file_size_limit(rlim_t bytes) {
     };
 }
 
+// Standard output appending to a file of the sandbox, the child's working
+// directory, as `>>file` redirects it.
+void stdout_appending_to(const std::string& rel) {
+    const int fd = open(rel.c_str(), O_WRONLY | O_APPEND);
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+}
+
 void stdout_to_dev_full() {
     const int full = open("/dev/full", O_WRONLY);
     dup2(full, STDOUT_FILENO);
@@ -178,6 +186,22 @@ std::string cant_open_out(const std::string& name, const std::string& error) {
     return "Can't open OUT file\nflatcmds: " + name + ": " + error + "\n";
 }
 
+// More of a listing than one block of OUT holds, so that some of it is in
+// OUT's host file when T obeys LOG.
+const std::string OVER_A_BLOCK = numbered_lines(120000);
+const Step over_a_block_then_log = files({{"T", "O BIG\nO LOG\nO LOG\n"}, {"BIG", OVER_A_BLOCK}});
+constexpr rlim_t OWN_TREE_LIMIT = 16 << 20;
+
+// A pseudo-file that the host reports as empty, and what the test reads of it.
+const std::string OSTYPE = "/proc/sys/kernel/ostype";
+
+std::string read_host_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 std::vector<Case> cases() {
     const Step a_calls = files({{"A", "a1\nO secret\na2\n"}});
     const Lines report_a_secret = {"$SYSTEM.STARTUP.A", " $SYSTEM.STARTUP.SECRET"};
@@ -238,6 +262,23 @@ std::vector<Case> cases() {
                           {"LOG", "old\n"}})},
          .args = {"/OUT", "LOG/", "T"}, .listing = cat({Lines(20, "old"), {"Read successful"}}),
          .out_file = local("LOG"), .out_file_before = "old\n"},
+        // Empty when opened, OUT still reads nothing back, although OUT holds
+        // a block of the listing by then; a run that reads its own lines
+        // would grow until the limit.
+        {.name = "NewOutObeyedByItsOwnTree", .setup = {over_a_block_then_log},
+         .args = {"/OUT", "LOG/", "T"}, .prepare = file_size_limit(OWN_TREE_LIMIT),
+         .listing = cat({split_lines(OVER_A_BLOCK), {"Read successful"}}), .out_file = local("LOG")},
+        {.name = "EmptyStandardOutputObeyedByItsOwnTree", .setup = {over_a_block_then_log, files({{"LOG", ""}})},
+         .args = {"T"},
+         .prepare =
+             [] {
+                 stdout_appending_to(local("LOG"));
+                 file_size_limit(OWN_TREE_LIMIT)();
+             },
+         .listing = cat({split_lines(OVER_A_BLOCK), {"Read successful"}}), .out_file = local("LOG")},
+        // A file that the host reports as empty is read to its end.
+        {.name = "ProcFileThroughASymbolicLink", .setup = {symlink_to("OSTYPE", OSTYPE)}, .args = {"OSTYPE"},
+         .listing = cat({split_lines(read_host_file(OSTYPE)), {"Read successful"}})},
 
         // OUT that takes no line: the listing ends as usual, the status says
         // that OUT is incomplete.
