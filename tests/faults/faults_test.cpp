@@ -9,7 +9,9 @@
 #include <linux/capability.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -112,6 +114,12 @@ void stdout_appending_to(const std::string& rel) {
     close(fd);
 }
 
+// A session of its own has no controlling terminal: /dev/tty is then no
+// device.
+void without_a_terminal() {
+    if (setsid() < 0) _exit(125);
+}
+
 void stdout_to_dev_full() {
     const int full = open("/dev/full", O_WRONLY);
     dup2(full, STDOUT_FILENO);
@@ -134,6 +142,21 @@ Step fifo(const std::string& file) {
 
 Step symlink_to(const std::string& file, const std::string& target) {
     return [file, target](const Sandbox& box) { ASSERT_EQ(symlink(target.c_str(), box.path(local(file)).c_str()), 0); };
+}
+
+// A named socket, as a server leaves one behind.
+Step socket_at(const std::string& file) {
+    return [file](const Sandbox& box) {
+        const std::string path = box.path(local(file));
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(path.size(), sizeof address.sun_path);
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        const int bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        close(fd);
+        ASSERT_EQ(bound, 0);
+    };
 }
 
 Step directory(const std::string& rel) {
@@ -180,6 +203,8 @@ Lines error_and_abort(int error, const std::string& name, const Lines& report = 
 const std::string LONG_WORD(200, 'A');
 
 const std::string OUT_INCOMPLETE = "flatcmds: OUT is incomplete: error 45 (disk full or file too large)";
+
+const std::string NOT_AN_EDIT_FILE = "error 2 (not an EDIT file: a directory, FIFO, socket, device or process)";
 
 // The abnormal stop's two lines: its text, then the request that failed.
 std::string cant_open_out(const std::string& name, const std::string& error) {
@@ -288,6 +313,8 @@ std::vector<Case> cases() {
          .err = OUT_INCOMPLETE},
         {.name = "OutIsFullDevice", .setup = {chain_of(3), symlink_to("FULL", "/dev/full")},
          .args = {"/OUT", "FULL/", "F1"}, .status = 1, .err = OUT_INCOMPLETE},
+        {.name = "StdoutClosed", .setup = {chain_of(3)}, .args = {"F1"}, .prepare = [] { close(STDOUT_FILENO); },
+         .status = 1, .err = "flatcmds: OUT is incomplete: error 16 (file number not open)"},
         {.name = "StdoutIsFullForTheVersion", .setup = {}, .args = {"--version"}, .prepare = stdout_to_dev_full,
          .status = 1, .err = OUT_INCOMPLETE},
         // A run that stopped early, or was called wrongly, keeps its status.
@@ -316,9 +343,14 @@ std::vector<Case> cases() {
          .status = 1,
          .err = cant_open_out("\\PROD.$SYSTEM.STARTUP.PIPE", "error 66 (FIFO without a reader or broken pipe)")},
         {.name = "OutIsDirectory", .setup = {chain_of(1), directory(local("SUB"))}, .args = {"/OUT", "SUB/", "F1"},
-         .status = 1,
-         .err = cant_open_out("\\PROD.$SYSTEM.STARTUP.SUB",
-                              "error 2 (not an EDIT file: a directory, FIFO, device or process)")},
+         .status = 1, .err = cant_open_out("\\PROD.$SYSTEM.STARTUP.SUB", NOT_AN_EDIT_FILE)},
+        // The host refuses a socket, a FIFO without a reader and a missing
+        // terminal alike (ENXIO): the words follow what the file is.
+        {.name = "OutIsSocket", .setup = {chain_of(1), socket_at("SOCK")}, .args = {"/OUT", "SOCK/", "F1"},
+         .status = 1, .err = cant_open_out("\\PROD.$SYSTEM.STARTUP.SOCK", NOT_AN_EDIT_FILE)},
+        {.name = "OutIsTtyWithoutATerminal", .setup = {chain_of(1), symlink_to("TTY", "/dev/tty")},
+         .args = {"/OUT", "TTY/", "F1"}, .prepare = without_a_terminal, .status = 1,
+         .err = cant_open_out("\\PROD.$SYSTEM.STARTUP.TTY", "error 14 (no such volume, device or process)")},
 
         // Names far too long: refused before the start, or error 13 with the
         // name cut in the message; never a cut name that opens another file.
