@@ -819,4 +819,45 @@ TEST(NothingLost, RunsToOneSpoolerLocationMakeAJobEach) {
     EXPECT_TRUE(contents == expected) << "a job is not one run's whole listing";
 }
 
+// --- Standard descriptors that the caller closed ------------------------------
+
+// A directory with no G directory above it, removed afterwards.
+class NoRootAbove : public testing::Test {
+protected:
+    void SetUp() override {
+        for (fs::path p = nowhere; p != p.root_path(); p = p.parent_path())
+            if (fs::is_directory(p.parent_path() / "G")) GTEST_SKIP() << "a G directory above " << nowhere;
+        fs::create_directories(nowhere);
+    }
+    void TearDown() override { fs::remove_all(nowhere); }
+
+    const fs::path nowhere = fs::temp_directory_path() / ("flatcmds-noroot-" + std::to_string(getpid()));
+};
+
+// Without GUARDIAN_ROOT and a G directory, the first lookup (after OUT is
+// open) says so on standard error. With standard error closed, a spooler job
+// as OUT would take its number and that line would land in the job.
+TEST_F(NoRootAbove, StandardErrorClosedLeavesTheSpoolerJobOnlyTheListing) {
+    const std::string listing =
+        banner_text() + "Error 14 while accessing OBEY file: " + full_name("F1") + "\nRead aborted\n";
+    Sandbox box; // pins the other settings
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "standard error closed" : "standard error open");
+        fs::remove_all(nowhere / "spool");
+        testsupport::Command command = flatcmds_command(box, {"/OUT", "$S/", "F1"});
+        command.env.erase("GUARDIAN_ROOT");
+        command.cwd = nowhere.string();
+        if (closed) command.prepare = [] { close(STDERR_FILENO); };
+        const ChildResult r = testsupport::run_program(command);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        // Open, it shows that the run has lines for standard error.
+        EXPECT_EQ(r.err.find("GUARDIAN_ROOT") == std::string::npos, closed) << r.err;
+        std::ifstream job(nowhere / "spool/default/1", std::ios::binary);
+        std::ostringstream text;
+        text << job.rdbuf();
+        EXPECT_EQ(text.str(), listing);
+    }
+}
+
 } // namespace
