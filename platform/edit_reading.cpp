@@ -22,7 +22,8 @@ namespace {
 constexpr int32_t RECORD_STEP = 1000;
 
 // Moves the unread bytes to the block's start and reads behind them, never
-// past the size that the file had when it was opened. At the host's end the
+// past the bytes that the file is read to (its size when it was opened, for
+// most files). At the host's end the
 // last line gets the LF that it lacks, and then the file ends (1). A block
 // without an LF holds more than any reader's limit (21). Out of line: once a
 // block, it would crowd every line's read (about 5 instructions a listed line).
@@ -81,8 +82,9 @@ int16_t open_edit_for_reading(OpenFile& slot, const std::string& path, int16_t* 
     if (const int16_t error = hostfs::open_regular(path, O_RDONLY, fd, st)) return error;
     install(slot, Kind::EDIT_READER, fd, DEVICE_DISK, FILECODE_EDIT, filenum);
     // A file that OUT writes reads as it stood when OUT was opened: the run's
-    // own lines never come back in.
-    slot.unread = size_before_writers(st);
+    // own lines never come back in. One that the host reports as empty is
+    // read as cat reads it, to its end.
+    slot.unread = bytes_to_read(st);
     slot.host_at_end = slot.unread == 0;
     return 0;
 }

@@ -12,7 +12,7 @@ namespace {
 
 // The README's error table shows the same words (a test holds them to it).
 constexpr ErrorWords TABLE[] = {
-    {fserr::NOT_EDIT_FILE, "not an EDIT file: a directory, FIFO, device or process"},
+    {fserr::NOT_EDIT_FILE, "not an EDIT file: a directory, FIFO, socket, device or process"},
     {fserr::NO_SUCH_FILE, "no such file or subvolume"},
     {fserr::ILLEGAL_NAME, "illegal name"},
     {fserr::NO_SUCH_DEVICE, "no such volume, device or process"},
@@ -36,7 +36,9 @@ int16_t error_of(int host_errno) {
     case ENOENT:
     case ENOTDIR: return fserr::NO_SUCH_FILE;
     case EISDIR: return fserr::NOT_EDIT_FILE;
-    case ENODEV: return fserr::NO_SUCH_DEVICE;
+    case ENODEV:
+    case ENXIO: return fserr::NO_SUCH_DEVICE;
+    case EBADF: return fserr::NOT_OPEN;
     case EMFILE:
     case ENFILE: return fserr::TOO_MANY_FILES;
     case ENOSPC:
@@ -46,7 +48,6 @@ int16_t error_of(int host_errno) {
     case EPERM: return fserr::SECURITY;
     case ELOOP:
     case ENAMETOOLONG: return fserr::FILE_BAD;
-    case ENXIO:
     case EPIPE: return fserr::DEVICE_DOWN;
     default: return fserr::DEVICE_ERROR;
     }

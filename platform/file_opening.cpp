@@ -69,10 +69,18 @@ int16_t open_writer(host::OpenFile& slot, const std::string& path, bool create, 
     return 0;
 }
 
-// A FIFO or device: a FIFO without a reader is refused rather than waited on.
-int16_t open_stream(host::OpenFile& slot, const std::string& path, int16_t* filenum) {
+// The host says ENXIO for a FIFO without a reader and for a device that is
+// not there (/dev/tty without a terminal) alike: the file's type tells them
+// apart.
+int16_t stream_open_error(int host_errno, mode_t mode) {
+    return host_errno == ENXIO && S_ISFIFO(mode) ? fserr::DEVICE_DOWN : host::error_of(host_errno);
+}
+
+// A FIFO or device (`mode` as the lookup found it): a FIFO without a reader
+// is refused rather than waited on.
+int16_t open_stream(host::OpenFile& slot, const std::string& path, mode_t mode, int16_t* filenum) {
     const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return host::error_of(errno);
+    if (fd < 0) return stream_open_error(errno, mode);
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     host::install(slot, host::Kind::STREAM, fd, DEVICE_PROCESS, 0, filenum);
     return 0;
@@ -98,9 +106,10 @@ int16_t open_disk_file(host::OpenFile& slot, const host::Name& name, int16_t* fi
     std::string path;
     struct stat st;
     if (const int16_t error = hostfs::find_file(name, path, st)) return error;
-    if (S_ISDIR(st.st_mode)) return fserr::NOT_EDIT_FILE;
+    // A socket can be OUT only as a standard output: the host opens none by name.
+    if (S_ISDIR(st.st_mode) || S_ISSOCK(st.st_mode)) return fserr::NOT_EDIT_FILE;
     if (S_ISREG(st.st_mode)) return open_writer(slot, path, false, filenum);
-    return open_stream(slot, path, filenum);
+    return open_stream(slot, path, st.st_mode, filenum);
 }
 
 // An EDIT file to append to, made (in lower case) when it is missing.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "platform/block_writing.h"
@@ -71,11 +72,11 @@ void install(OpenFile& slot, Kind kind, int fd, int16_t device, int16_t filecode
     *filenum = index;
 }
 
-off_t size_before_writers(const struct stat& st) {
+off_t bytes_to_read(const struct stat& st) {
     for (const OpenFile& f : files)
         if (is_writer(f.kind) && f.dev == st.st_dev && f.ino == st.st_ino)
             return std::min(st.st_size, f.size_at_open);
-    return st.st_size;
+    return st.st_size == 0 ? std::numeric_limits<off_t>::max() : st.st_size;
 }
 
 int16_t close_file(OpenFile& f) {

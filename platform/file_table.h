@@ -64,9 +64,11 @@ void install(OpenFile& slot, Kind kind, int fd, int16_t device, int16_t filecode
 // Hands over what a writer still holds, closes the host file (standard
 // output stays open) and frees the entry.
 int16_t close_file(OpenFile& f);
-// The size that a writer's host file had when it was opened, when `st` is
-// that file; else the size in `st`.
-off_t size_before_writers(const struct stat& st);
+// The bytes that a command file of status `st` reads: what a writer's host
+// file held when it was opened, when `st` is that file, even none; all of a
+// file that the host reports as empty (a pseudo-file under /proc); else the
+// size in `st`.
+off_t bytes_to_read(const struct stat& st);
 // Frees every entry, as at the start of a run.
 void reset_files();
 

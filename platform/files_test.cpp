@@ -290,20 +290,37 @@ std::string text_of(const std::vector<std::string>& lines) {
     return text;
 }
 
+// What OUT held when it was opened, and the lines that a command file that
+// is OUT then reads.
+struct OldLines {
+    std::optional<std::string> content; // none: OUT is a new file
+    std::vector<std::string> lines;
+};
+
+// Empty at its open, OUT still keeps its cap, although an empty file is
+// otherwise read to its end.
+const OldLines OLD_LINES[] = {{"old\n", {"old"}}, {"", {}}, {std::nullopt, {}}};
+
 // A command file that is OUT itself reads only what it held when OUT was
 // opened: the run's own lines never come back in.
 TEST_F(Files, CommandFileThatIsOutReadsOnlyItsOldLines) {
-    put("log", "old\n");
-    int16_t out = -1;
-    ASSERT_EQ(open_for_writing("log", out), 0);
-    write_lines(out, MANY_LINES);
-    int16_t in = -1;
-    ASSERT_EQ(open_for_reading("log", in), 0);
-    write_lines(out, {"after"});
-    CLOSEEDIT(out);
-    const Listing listing = read_rest(in);
-    EXPECT_EQ(listing.lines, (std::vector<std::string>{"old"}));
-    EXPECT_EQ(box.read(STARTUP + std::string("log")), "old\n" + text_of(MANY_LINES) + "after\n");
+    for (const OldLines& old : OLD_LINES) {
+        const std::string shown = testing::PrintToString(old.content);
+        fs::remove(host_path("log"));
+        if (old.content) put("log", *old.content);
+        int16_t out = -1;
+        ASSERT_EQ(open_for_writing("log", out), 0);
+        write_lines(out, MANY_LINES);
+        int16_t in = -1;
+        ASSERT_EQ(open_for_reading("log", in), 0);
+        write_lines(out, {"after"});
+        CLOSEEDIT(out);
+        const Listing listing = read_rest(in);
+        CLOSEEDIT(in);
+        EXPECT_EQ(listing.lines, old.lines) << shown;
+        EXPECT_TRUE(box.read(STARTUP + std::string("log")) == old.content.value_or("") + text_of(MANY_LINES) + "after\n")
+            << shown << ": OUT differs";
+    }
 }
 
 TEST_F(Files, OpenForReadingFails) {
@@ -549,20 +566,25 @@ TEST_F(Files, HomeTerminalThatIsNotATtyIsAStream) {
 
 // Standard output redirected to a command file counts as OUT there.
 TEST_F(Files, CommandFileThatIsStandardOutputReadsOnlyItsOldLines) {
-    put("log", "old\n");
     const std::string path = host_path("log");
-    const auto child = run_in_child([&path] {
-        dup2(open(path.c_str(), O_WRONLY | O_APPEND), STDOUT_FILENO);
-        const int16_t out = open_out("$TERM");
-        for (const std::string& line : MANY_LINES) write_record(out, line);
-        int16_t in = -1;
-        if (open_for_reading("log", in) != 0) _exit(2);
-        write_record(out, "after");
-        if (read_rest(in).lines != std::vector<std::string>{"old"}) _exit(3);
-        PROCESS_STOP_(nullptr, nullptr, 0, nullptr);
-    });
-    EXPECT_EQ(child.status, 0);
-    EXPECT_EQ(box.read(STARTUP + std::string("log")), "old\n" + text_of(MANY_LINES) + "after\n");
+    for (const OldLines& old : OLD_LINES) {
+        if (!old.content) continue; // the shell makes the file before the run
+        const std::string shown = testing::PrintToString(*old.content);
+        put("log", *old.content);
+        const auto child = run_in_child([&path, &old] {
+            dup2(open(path.c_str(), O_WRONLY | O_APPEND), STDOUT_FILENO);
+            const int16_t out = open_out("$TERM");
+            for (const std::string& line : MANY_LINES) write_record(out, line);
+            int16_t in = -1;
+            if (open_for_reading("log", in) != 0) _exit(2);
+            write_record(out, "after");
+            if (read_rest(in).lines != old.lines) _exit(3);
+            PROCESS_STOP_(nullptr, nullptr, 0, nullptr);
+        });
+        EXPECT_EQ(child.status, 0) << shown;
+        EXPECT_TRUE(box.read(STARTUP + std::string("log")) == *old.content + text_of(MANY_LINES) + "after\n")
+            << shown << ": OUT differs";
+    }
 }
 
 TEST_F(Files, SpoolerJobsAreNumbered) {
@@ -854,6 +876,42 @@ TEST(MissingRoot, OneLineARunHoweverManyNamesAreLookedUp) {
     EXPECT_EQ(child.status, 0);
     EXPECT_EQ(std::count(child.err.begin(), child.err.end(), '\n'), 2) << child.err;
     EXPECT_NE(child.err.find("GUARDIAN_ROOT"), std::string::npos) << child.err;
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> lines_of_host_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// A file that the host reports as empty when it is opened is read as cat
+// reads it, to its end: a pseudo-file under /proc through a link in the
+// tree, and an empty file that has grown once opened.
+TEST_F(Files, FileReportedEmptyWhenOpenedIsReadToItsEnd) {
+    const std::string pseudo = "/proc/sys/kernel/ostype";
+    struct stat st;
+    ASSERT_EQ(stat(pseudo.c_str(), &st), 0);
+    ASSERT_EQ(st.st_size, 0) << "the host reports a size for " << pseudo;
+    ASSERT_EQ(symlink(pseudo.c_str(), host_path("ostype").c_str()), 0);
+    const std::vector<std::string> own_read = lines_of_host_file(pseudo);
+    ASSERT_FALSE(own_read.empty());
+    const Listing listing = read_all("ostype");
+    EXPECT_EQ(listing.lines, own_read);
+    EXPECT_EQ(listing.result, fserr::END_OF_FILE);
+
+    put("grows", "");
+    int16_t fnum = -1;
+    ASSERT_EQ(open_for_reading("grows", fnum), 0);
+    std::ofstream(host_path("grows"), std::ios::app) << "a\nb\n";
+    const Listing grown = read_rest(fnum);
+    CLOSEEDIT(fnum);
+    EXPECT_EQ(grown.lines, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(grown.result, fserr::END_OF_FILE);
 }
 
 } // namespace

@@ -2,9 +2,11 @@
 // command line, and the start of the program.
 #include "platform/start.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <string_view>
@@ -90,6 +92,16 @@ bool read_run_options(std::string_view list, char* out_field, std::string* error
     return put_out_name(file, out_field, error);
 }
 
+// A standard descriptor that the caller left closed is held by /dev/null,
+// so that no file of the run takes its number: a line meant for standard
+// error would land in OUT. Each open takes the lowest free number, which is
+// that descriptor's. Standard output is held read-only: its writes fail, and
+// the stop reports them.
+void hold_closed_standard_descriptors() {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) open("/dev/null", fd == STDERR_FILENO ? O_WRONLY : O_RDONLY);
+}
+
 [[noreturn]] void refuse_start(const std::string& fault) {
     host::say_on_stderr("flatcmds: " + fault);
     _exit(2);
@@ -132,6 +144,7 @@ bool build_startup_message(int argc, const char* const* argv, int16_t* message,
 }
 
 void host_start(int argc, char** argv, MainProc main_proc, MainProc version_proc) {
+    hold_closed_standard_descriptors();
     // A closed pipe on standard output must end the process as it ends cat,
     // whatever the caller left the signal at; a file-size limit is a failed
     // write (45) that the stop reports, not a silent death.

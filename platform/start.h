@@ -7,10 +7,11 @@
 
 using MainProc = void (*)();
 
-// Begins the run, reads the command line, refuses what no command interpreter
-// would start (one line on standard error, exit status 2), and enters
-// `main_proc`, which ends the process itself; `--help` alone is the parameter
-// text -HELP. `--version` alone enters `version_proc` instead, which plays the
+// Holds each standard descriptor that the caller left closed by /dev/null
+// (standard output read-only), then begins the run, reads the command line,
+// refuses what no command interpreter would start (one line on standard
+// error, exit status 2), and enters `main_proc`, which ends the process
+// itself; `--help` alone is the parameter text -HELP. `--version` alone enters `version_proc` instead, which plays the
 // platform's version tools.
 [[noreturn]] void host_start(int argc, char** argv, MainProc main_proc, MainProc version_proc);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -443,6 +444,46 @@ TEST_F(CurrentDirectoryTest, IsPwdWhenItNamesTheDirectoryByAPlainAbsolutePath) {
         EXPECT_EQ(settings_in(row.dir, row.pwd, row.root), row.expected)
             << "in " << row.dir << " PWD=" << (row.pwd ? row.pwd : "(unset)")
             << " GUARDIAN_ROOT=" << (row.root ? row.root : "(unset)");
+}
+
+} // namespace
+
+namespace {
+
+// In the child: the standard descriptor closed before the start, and the
+// access that what holds it must have.
+int closed_descriptor = -1;
+int held_access = -1;
+
+// The program's part: a file opened now gets another number, and the closed
+// descriptor is held with that access.
+void main_checking_the_held_descriptor() {
+    const int opened = open("/dev/null", O_RDONLY);
+    const int flags = fcntl(closed_descriptor, F_GETFL);
+    if (opened == closed_descriptor) _exit(10);
+    if (flags < 0) _exit(11);
+    _exit((flags & O_ACCMODE) == held_access ? 0 : 12);
+}
+
+// A descriptor that the caller left closed would be the first file that the
+// run opens: standard error's lines would then land in OUT. Standard output
+// is held read-only, so that its writes fail and are reported.
+TEST_F(StartupTest, ADescriptorLeftClosedIsHeldSoThatNoFileOfTheRunTakesIt) {
+    const struct {
+        int fd;
+        int access;
+    } cases[] = {{STDIN_FILENO, O_RDONLY}, {STDOUT_FILENO, O_RDONLY}, {STDERR_FILENO, O_WRONLY}};
+    for (const auto& c : cases) {
+        const auto r = testsupport::run_in_child([&c] {
+            closed_descriptor = c.fd;
+            held_access = c.access;
+            close(c.fd);
+            char name[] = "flatcmds", file[] = "A";
+            char* argv[] = {name, file, nullptr};
+            host_start(2, argv, main_checking_the_held_descriptor, main_never_entered);
+        });
+        EXPECT_EQ(r.status, 0) << "descriptor " << c.fd;
+    }
 }
 
 } // namespace

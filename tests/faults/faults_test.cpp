@@ -9,7 +9,9 @@
 #include <linux/capability.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -104,6 +106,20 @@ std::function<void()> file_size_limit(rlim_t bytes) {
     };
 }
 
+// Standard output appending to a file of the sandbox, the child's working
+// directory, as `>>file` redirects it.
+void stdout_appending_to(const std::string& rel) {
+    const int fd = open(rel.c_str(), O_WRONLY | O_APPEND);
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+}
+
+// A session of its own has no controlling terminal: /dev/tty is then no
+// device.
+void without_a_terminal() {
+    if (setsid() < 0) _exit(125);
+}
+
 void stdout_to_dev_full() {
     const int full = open("/dev/full", O_WRONLY);
     dup2(full, STDOUT_FILENO);
@@ -126,6 +142,21 @@ Step fifo(const std::string& file) {
 
 Step symlink_to(const std::string& file, const std::string& target) {
     return [file, target](const Sandbox& box) { ASSERT_EQ(symlink(target.c_str(), box.path(local(file)).c_str()), 0); };
+}
+
+// A named socket, as a server leaves one behind.
+Step socket_at(const std::string& file) {
+    return [file](const Sandbox& box) {
+        const std::string path = box.path(local(file));
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(path.size(), sizeof address.sun_path);
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        const int bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        close(fd);
+        ASSERT_EQ(bound, 0);
+    };
 }
 
 Step directory(const std::string& rel) {
@@ -173,9 +204,27 @@ const std::string LONG_WORD(200, 'A');
 
 const std::string OUT_INCOMPLETE = "flatcmds: OUT is incomplete: error 45 (disk full or file too large)";
 
+const std::string NOT_AN_EDIT_FILE = "error 2 (not an EDIT file: a directory, FIFO, socket, device or process)";
+
 // The abnormal stop's two lines: its text, then the request that failed.
 std::string cant_open_out(const std::string& name, const std::string& error) {
     return "Can't open OUT file\nflatcmds: " + name + ": " + error + "\n";
+}
+
+// More of a listing than one block of OUT holds, so that some of it is in
+// OUT's host file when T obeys LOG.
+const std::string OVER_A_BLOCK = numbered_lines(120000);
+const Step over_a_block_then_log = files({{"T", "O BIG\nO LOG\nO LOG\n"}, {"BIG", OVER_A_BLOCK}});
+constexpr rlim_t OWN_TREE_LIMIT = 16 << 20;
+
+// A pseudo-file that the host reports as empty, and what the test reads of it.
+const std::string OSTYPE = "/proc/sys/kernel/ostype";
+
+std::string read_host_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 std::vector<Case> cases() {
@@ -238,6 +287,23 @@ std::vector<Case> cases() {
                           {"LOG", "old\n"}})},
          .args = {"/OUT", "LOG/", "T"}, .listing = cat({Lines(20, "old"), {"Read successful"}}),
          .out_file = local("LOG"), .out_file_before = "old\n"},
+        // Empty when opened, OUT still reads nothing back, although OUT holds
+        // a block of the listing by then; a run that reads its own lines
+        // would grow until the limit.
+        {.name = "NewOutObeyedByItsOwnTree", .setup = {over_a_block_then_log},
+         .args = {"/OUT", "LOG/", "T"}, .prepare = file_size_limit(OWN_TREE_LIMIT),
+         .listing = cat({split_lines(OVER_A_BLOCK), {"Read successful"}}), .out_file = local("LOG")},
+        {.name = "EmptyStandardOutputObeyedByItsOwnTree", .setup = {over_a_block_then_log, files({{"LOG", ""}})},
+         .args = {"T"},
+         .prepare =
+             [] {
+                 stdout_appending_to(local("LOG"));
+                 file_size_limit(OWN_TREE_LIMIT)();
+             },
+         .listing = cat({split_lines(OVER_A_BLOCK), {"Read successful"}}), .out_file = local("LOG")},
+        // A file that the host reports as empty is read to its end.
+        {.name = "ProcFileThroughASymbolicLink", .setup = {symlink_to("OSTYPE", OSTYPE)}, .args = {"OSTYPE"},
+         .listing = cat({split_lines(read_host_file(OSTYPE)), {"Read successful"}})},
 
         // OUT that takes no line: the listing ends as usual, the status says
         // that OUT is incomplete.
@@ -247,6 +313,8 @@ std::vector<Case> cases() {
          .err = OUT_INCOMPLETE},
         {.name = "OutIsFullDevice", .setup = {chain_of(3), symlink_to("FULL", "/dev/full")},
          .args = {"/OUT", "FULL/", "F1"}, .status = 1, .err = OUT_INCOMPLETE},
+        {.name = "StdoutClosed", .setup = {chain_of(3)}, .args = {"F1"}, .prepare = [] { close(STDOUT_FILENO); },
+         .status = 1, .err = "flatcmds: OUT is incomplete: error 16 (file number not open)"},
         {.name = "StdoutIsFullForTheVersion", .setup = {}, .args = {"--version"}, .prepare = stdout_to_dev_full,
          .status = 1, .err = OUT_INCOMPLETE},
         // A run that stopped early, or was called wrongly, keeps its status.
@@ -275,9 +343,14 @@ std::vector<Case> cases() {
          .status = 1,
          .err = cant_open_out("\\PROD.$SYSTEM.STARTUP.PIPE", "error 66 (FIFO without a reader or broken pipe)")},
         {.name = "OutIsDirectory", .setup = {chain_of(1), directory(local("SUB"))}, .args = {"/OUT", "SUB/", "F1"},
-         .status = 1,
-         .err = cant_open_out("\\PROD.$SYSTEM.STARTUP.SUB",
-                              "error 2 (not an EDIT file: a directory, FIFO, device or process)")},
+         .status = 1, .err = cant_open_out("\\PROD.$SYSTEM.STARTUP.SUB", NOT_AN_EDIT_FILE)},
+        // The host refuses a socket, a FIFO without a reader and a missing
+        // terminal alike (ENXIO): the words follow what the file is.
+        {.name = "OutIsSocket", .setup = {chain_of(1), socket_at("SOCK")}, .args = {"/OUT", "SOCK/", "F1"},
+         .status = 1, .err = cant_open_out("\\PROD.$SYSTEM.STARTUP.SOCK", NOT_AN_EDIT_FILE)},
+        {.name = "OutIsTtyWithoutATerminal", .setup = {chain_of(1), symlink_to("TTY", "/dev/tty")},
+         .args = {"/OUT", "TTY/", "F1"}, .prepare = without_a_terminal, .status = 1,
+         .err = cant_open_out("\\PROD.$SYSTEM.STARTUP.TTY", "error 14 (no such volume, device or process)")},
 
         // Names far too long: refused before the start, or error 13 with the
         // name cut in the message; never a cut name that opens another file.
@@ -744,6 +817,47 @@ TEST(NothingLost, RunsToOneSpoolerLocationMakeAJobEach) {
     std::sort(contents.begin(), contents.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_TRUE(contents == expected) << "a job is not one run's whole listing";
+}
+
+// --- Standard descriptors that the caller closed ------------------------------
+
+// A directory with no G directory above it, removed afterwards.
+class NoRootAbove : public testing::Test {
+protected:
+    void SetUp() override {
+        for (fs::path p = nowhere; p != p.root_path(); p = p.parent_path())
+            if (fs::is_directory(p.parent_path() / "G")) GTEST_SKIP() << "a G directory above " << nowhere;
+        fs::create_directories(nowhere);
+    }
+    void TearDown() override { fs::remove_all(nowhere); }
+
+    const fs::path nowhere = fs::temp_directory_path() / ("flatcmds-noroot-" + std::to_string(getpid()));
+};
+
+// Without GUARDIAN_ROOT and a G directory, the first lookup (after OUT is
+// open) says so on standard error. With standard error closed, a spooler job
+// as OUT would take its number and that line would land in the job.
+TEST_F(NoRootAbove, StandardErrorClosedLeavesTheSpoolerJobOnlyTheListing) {
+    const std::string listing =
+        banner_text() + "Error 14 while accessing OBEY file: " + full_name("F1") + "\nRead aborted\n";
+    Sandbox box; // pins the other settings
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "standard error closed" : "standard error open");
+        fs::remove_all(nowhere / "spool");
+        testsupport::Command command = flatcmds_command(box, {"/OUT", "$S/", "F1"});
+        command.env.erase("GUARDIAN_ROOT");
+        command.cwd = nowhere.string();
+        if (closed) command.prepare = [] { close(STDERR_FILENO); };
+        const ChildResult r = testsupport::run_program(command);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        // Open, it shows that the run has lines for standard error.
+        EXPECT_EQ(r.err.find("GUARDIAN_ROOT") == std::string::npos, closed) << r.err;
+        std::ifstream job(nowhere / "spool/default/1", std::ios::binary);
+        std::ostringstream text;
+        text << job.rdbuf();
+        EXPECT_EQ(text.str(), listing);
+    }
 }
 
 } // namespace
