@@ -2,21 +2,12 @@
 // message from the host command line and starts the program's main procedure.
 #pragma once
 
-#include <cstdint>
-#include <string>
-
 using MainProc = void (*)();
 
 // Holds each standard descriptor that the caller left closed by /dev/null
 // (standard output read-only), then begins the run, reads the command line,
 // refuses what no command interpreter would start (one line on standard
 // error, exit status 2), and enters `main_proc`, which ends the process
-// itself; `--help` alone is the parameter text -HELP. `--version` alone enters `version_proc` instead, which plays the
-// platform's version tools.
+// itself; `--help` alone is the parameter text -HELP. `--version` alone
+// enters `version_proc` instead, which plays the platform's version tools.
 [[noreturn]] void host_start(int argc, char** argv, MainProc main_proc, MainProc version_proc);
-
-// The message that host_start hands to INITIALIZER, built from the arguments
-// that follow the program name. Needs the run begun (host::begin_run).
-// False, with a line naming the fault, for a command line that is refused.
-bool build_startup_message(int argc, const char* const* argv, int16_t* message,
-                           int16_t* length, std::string* error);

@@ -15,6 +15,7 @@
 #include "platform/guardian.h"
 #include "platform/host.h"
 #include "platform/start.h"
+#include "platform/startup_message.h"
 #include "tests/support/sandbox.h"
 
 namespace {

@@ -1,0 +1,126 @@
+// The command interpreter's startup message, built from the host command
+// line and kept for INITIALIZER.
+#include "platform/startup_message.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "platform/guardian.h"
+#include "platform/host.h"
+
+namespace {
+
+// The leading fields of the startup message, which the program does not read.
+constexpr size_t DEFAULTS_AT = 2;
+constexpr size_t DEFAULT_FIELD_BYTES = 8;
+constexpr size_t IN_AT = 18;
+constexpr size_t TEXT_MAX = STARTUP_TEXT_BYTES - 1;
+
+int16_t kept_message[STARTUP_MSG_BYTES / 2];
+int16_t kept_length = 0;
+
+bool refuse_with(std::string* error, const char* fault) {
+    if (error != nullptr) *error = fault;
+    return false;
+}
+
+// A refusal that shows what the user wrote: on one line, and short.
+bool refuse_with(std::string* error, const char* fault, std::string_view given) {
+    constexpr size_t SHOWN_MAX = 40;
+    std::string shown;
+    for (const char c : given.substr(0, SHOWN_MAX))
+        shown += static_cast<unsigned char>(c) < ' ' || c == '\x7f' ? '?' : c;
+    if (given.size() > SHOWN_MAX) shown += "...";
+    return refuse_with(error, (std::string(fault) + ": " + shown).c_str());
+}
+
+std::string_view trimmed(std::string_view text) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return text.substr(text.size());
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string joined(int argc, const char* const* argv) {
+    std::string text;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0) text += ' ';
+        text += argv[i];
+    }
+    return text;
+}
+
+void put_default(char* field, std::string_view text) {
+    std::memset(field, ' ', DEFAULT_FIELD_BYTES);
+    std::memcpy(field, text.data(), text.size());
+}
+
+void put_home_terminal(char* field) {
+    host::Name terminal;
+    terminal.process = true;
+    terminal.volume = host::HOME_TERMINAL;
+    host::internal_form(terminal, field);
+}
+
+bool put_out_name(std::string_view text, char* field, std::string* error) {
+    host::Name name;
+    if (text.size() > static_cast<size_t>(INT16_MAX) ||
+        host::parse_name(text.data(), static_cast<int16_t>(text.size()), name) != 0)
+        return refuse_with(error, "illegal OUT file name", text);
+    host::complete_name(name);
+    if (host::internal_form(name, field)) return true;
+    if (host::node_number(name.node) < 0) return refuse_with(error, "OUT file on a node that has no directory", text);
+    return refuse_with(error, "OUT file on a node past the 255 that node numbers can name", text);
+}
+
+// The run-option list between the slashes: OUT and a file name.
+bool read_run_options(std::string_view list, char* out_field, std::string* error) {
+    list = trimmed(list);
+    if (list.empty()) return refuse_with(error, "empty run-option list");
+    const size_t blank = list.find(' ');
+    const std::string_view option = list.substr(0, blank);
+    if (option.size() != 3 || FILENAME_COMPARE_(option.data(), 3, "OUT", 3) != 0)
+        return refuse_with(error, "unknown run option", option);
+    const std::string_view file = blank == std::string_view::npos ? "" : trimmed(list.substr(blank));
+    if (file.empty()) return refuse_with(error, "run option OUT without a file name");
+    return put_out_name(file, out_field, error);
+}
+
+} // namespace
+
+bool build_startup_message(int argc, const char* const* argv, int16_t* message,
+                           int16_t* length, std::string* error) {
+    char* bytes = reinterpret_cast<char*>(message);
+    std::memset(bytes, 0, STARTUP_MSG_BYTES);
+    message[0] = -1;
+    const host::Settings& s = host::settings();
+    put_default(bytes + DEFAULTS_AT, "$" + s.volume);
+    put_default(bytes + DEFAULTS_AT + DEFAULT_FIELD_BYTES, s.subvolume);
+    put_home_terminal(bytes + IN_AT);
+    put_home_terminal(bytes + STARTUP_OUT_AT);
+
+    const std::string line = joined(argc, argv);
+    // Blanks before a run-option list are skipped, as a command interpreter skips them.
+    std::string_view text = line;
+    text.remove_prefix(std::min(text.size(), text.find_first_not_of(' ')));
+    if (!text.empty() && text[0] == '/') {
+        const size_t close = text.find('/', 1);
+        if (close == std::string_view::npos) return refuse_with(error, "run-option list without its closing /");
+        if (!read_run_options(text.substr(1, close - 1), bytes + STARTUP_OUT_AT, error)) return false;
+        text = text.substr(close + 1);
+    }
+    text = trimmed(text);
+    if (text.size() > TEXT_MAX) return refuse_with(error, "parameter text longer than 529 bytes");
+    std::memcpy(bytes + STARTUP_TEXT_AT, text.data(), text.size());
+    *length = static_cast<int16_t>(STARTUP_TEXT_AT + text.size() + 1);
+    return true;
+}
+
+bool keep_startup_message(int argc, const char* const* argv, std::string* error) {
+    return build_startup_message(argc, argv, kept_message, &kept_length, error);
+}
+
+int16_t INITIALIZER(int16_t*, int16_t*, StartupProc startup) {
+    startup(nullptr, nullptr, kept_message, kept_length, 0);
+    return 0;
+}
