@@ -14,8 +14,7 @@
 #include <vector>
 
 #include "platform/guardian.h"
-#include "platform/host.h"
-#include "platform/start.h"
+#include "platform/testing.h"
 #include "tests/support/sandbox.h"
 
 namespace {
@@ -78,7 +77,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static testsupport::Sandbox sandbox;
     sandbox.mkdir("E/dev");
     sandbox.mkdir("E/zz");
-    check(host::begin_run(nullptr)); // which reads the node table
+    check(host::testing::begin_run(nullptr)); // which reads the node table
     return 0;
 }
 
@@ -99,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int16_t length = -1;
     std::string error;
     const bool accepted =
-        build_startup_message(static_cast<int>(argv.size()), argv.data(), message.get(), &length, &error);
+        host::testing::build_startup_message(static_cast<int>(argv.size()), argv.data(), message.get(), &length, &error);
 
     std::string text;
     const bool closed = parameter_text(args, text);

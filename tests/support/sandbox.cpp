@@ -14,7 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/host.h"
+#include "platform/testing.h"
 
 namespace fs = std::filesystem;
 
@@ -27,7 +27,7 @@ Sandbox::Sandbox() {
     fs::create_directories(root_ + "/G");
     for (const auto& [k, v] : env()) setenv(k.c_str(), v.c_str(), 1);
     std::string error;
-    if (!host::begin_run(&error)) throw std::runtime_error("settings refused: " + error);
+    if (!host::testing::begin_run(&error)) throw std::runtime_error("settings refused: " + error);
 }
 
 Sandbox::~Sandbox() {
