@@ -18,6 +18,8 @@
 
 namespace host {
 
+HostWrite host_write = ::write;
+
 namespace {
 
 int lost_write = 0; // errno of the first hand-over that lost lines
@@ -26,7 +28,7 @@ int lost_write = 0; // errno of the first hand-over that lost lines
 // flags stay as the caller set them, for the caller shares that open file.
 int write_all(int fd, const char* bytes, size_t count) {
     while (count > 0) {
-        const ssize_t written = write(fd, bytes, count);
+        const ssize_t written = host_write(fd, bytes, count);
         if (written < 0) {
             if (errno == EINTR) continue;
             if (errno != EAGAIN) return errno;
