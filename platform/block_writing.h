@@ -22,7 +22,9 @@ extern HostWrite host_write;
 // Adds one line and its LF to the writer's block; a terminal's line goes out
 // at once. 0, or the error of the hand-over.
 int16_t write_line(OpenFile& f, const char* line, int16_t count);
-// Hands the block to the host: 0, or the error that lost its lines.
+// Hands the block to the host: 0, or the error that lost its lines. After a
+// lost hand-over nothing more goes to that file: every later one gets the
+// same error at once.
 int16_t flush(OpenFile& f);
 // Hands every writer's block to the host.
 void flush_all();

@@ -1,11 +1,15 @@
 // Block writing seen through the host write: what each hand-over to OUT is
-// (its size, its last byte, the signals held off during it).
+// (its size, its last byte, the signals held off during it), and that nothing
+// more goes to a file once a hand-over to it was lost.
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -30,6 +34,19 @@ int16_t open_out(const std::string& name) {
     int16_t fnum = -1;
     if (FILE_OPEN_(name.data(), len(name), &fnum) != 0) _exit(100);
     return fnum;
+}
+
+// Line i of a listing: 9 digits.
+std::string numbered_line(int i) {
+    char line[16];
+    std::snprintf(line, sizeof line, "%09d", i);
+    return line;
+}
+
+std::string numbered_text(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += numbered_line(i) + "\n";
+    return text;
 }
 
 // --- What each hand-over is -------------------------------------------------------
@@ -136,6 +153,110 @@ TEST(BlockWriting, EachHandOverFitsWhatOutIs) {
         EXPECT_EQ(got.held, c.held ? got.calls : 0) << c.what << ": writes with the ending signals held off";
         EXPECT_EQ(got.some_held, got.held) << c.what << ": writes with some ending signals held off";
     }
+}
+
+// --- After a lost hand-over -----------------------------------------------------
+
+int calls_after_the_loss = 0;
+
+ssize_t counting_write(int fd, const void* bytes, size_t count) {
+    ++calls_after_the_loss;
+    return write(fd, bytes, count);
+}
+
+constexpr rlim_t LIMIT = 100005;
+
+void set_soft_file_size_limit(rlim_t bytes) {
+    rlimit limit;
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = bytes;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(90);
+}
+
+// Lines until one is refused with 45; then the limit is lifted, and every
+// later line must be refused with 45 too, without a call to the host (a line
+// on standard error counts those that were not). The stop must hand nothing
+// more over either.
+[[noreturn]] void write_past_a_lost_hand_over(int16_t fnum) {
+    int i = 0;
+    while (write_record(fnum, numbered_line(i)) == 0)
+        if (++i > 1000000) _exit(91);
+    set_soft_file_size_limit(RLIM_INFINITY);
+    host::host_write = counting_write;
+    int taken = 0;
+    for (int later = 0; later < 200000; ++later) taken += write_record(fnum, "later") != fserr::FILE_FULL;
+    if (taken + calls_after_the_loss > 0)
+        std::fprintf(stderr, "%d later lines taken, %d host writes\n", taken, calls_after_the_loss);
+    CLOSEALLEDIT();
+    PROCESS_STOP_(nullptr, nullptr, 0, nullptr);
+}
+
+TEST(BlockWriting, NothingMoreGoesToAFileAfterALostHandOver) {
+    struct Case {
+        const char* what;
+        std::function<int16_t(const std::string&)> open; // given the host file of $SYSTEM.STARTUP.LOG
+    };
+    const Case cases[] = {
+        {"EDIT file",
+         [](const std::string&) {
+             int16_t fnum = -1;
+             const int16_t read_write = 0;
+             if (OPENEDIT_("LOG", 3, &fnum, &read_write) != 0) _exit(95);
+             return fnum;
+         }},
+        {"standard output redirected to a file",
+         [](const std::string& path) {
+             if (dup2(open(path.c_str(), O_WRONLY | O_APPEND), STDOUT_FILENO) < 0) _exit(96);
+             return open_out("$TERM");
+         }},
+    };
+    const std::string old = "old line 1\nold line 2\n";
+    const testsupport::Sandbox box;
+    for (const Case& c : cases) {
+        box.write(STARTUP + std::string("log"), old);
+        const std::string path = box.path(STARTUP + std::string("log"));
+        const auto child = run_in_child([&c, &path] {
+            signal(SIGXFSZ, SIG_IGN);
+            set_soft_file_size_limit(LIMIT);
+            write_past_a_lost_hand_over(c.open(path));
+        });
+        EXPECT_EQ(child.status, 1) << c.what;
+        EXPECT_EQ(child.err, "flatcmds: OUT is incomplete: error 45 (disk full or file too large)\n") << c.what;
+        const std::string after = box.read(STARTUP + std::string("log"));
+        const std::string expected = (old + numbered_text(20000)).substr(0, LIMIT);
+        const size_t differs = static_cast<size_t>(
+            std::mismatch(after.begin(), after.end(), expected.begin(), expected.end()).first - after.begin());
+        EXPECT_EQ(differs, after.size()) << c.what << ": " << after.substr(differs, 40);
+        EXPECT_EQ(after.size(), LIMIT) << c.what;
+    }
+}
+
+ssize_t failing_write(int, const void*, size_t) {
+    errno = EIO;
+    return -1;
+}
+
+// A BREAK pending on a terminal OUT still ends the next write with 111, also
+// after a lost hand-over; the write after it gets the kept error.
+TEST(BlockWriting, BreakStillEndsTheNextTerminalWriteAfterALostOne) {
+    const testsupport::Sandbox box; // $TERM is looked up in its settings
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const auto child = run_in_child([slave] {
+        dup2(slave, STDOUT_FILENO);
+        const int16_t fnum = open_out("$TERM");
+        host::host_write = failing_write;
+        const int16_t lost = write_record(fnum, "lost");
+        if (lost == 0) _exit(2);
+        host::host_write = counting_write;
+        raise(SIGINT);
+        if (write_record(fnum, "broken") != fserr::BREAK_ON_TERMINAL) _exit(3);
+        if (write_record(fnum, "later") != lost) _exit(4);
+        if (calls_after_the_loss != 0) _exit(5);
+    });
+    close(master);
+    close(slave);
+    EXPECT_EQ(child.status, 0) << child.err;
 }
 
 } // namespace
