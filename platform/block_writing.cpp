@@ -18,6 +18,8 @@
 
 namespace host {
 
+HostWrite host_write = ::write;
+
 namespace {
 
 int lost_write = 0; // errno of the first hand-over that lost lines
@@ -26,7 +28,7 @@ int lost_write = 0; // errno of the first hand-over that lost lines
 // flags stay as the caller set them, for the caller shares that open file.
 int write_all(int fd, const char* bytes, size_t count) {
     while (count > 0) {
-        const ssize_t written = write(fd, bytes, count);
+        const ssize_t written = host_write(fd, bytes, count);
         if (written < 0) {
             if (errno == EINTR) continue;
             if (errno != EAGAIN) return errno;
@@ -89,16 +91,33 @@ int append_block(OpenFile& f) {
     return failure;
 }
 
+// As `cat` stops: a file that lost lines gets no later ones, which would
+// leave a hole of missing lines when space comes back. A block limit of 0
+// sends each later line to the flush, which refuses it; the line's own path
+// stays as short.
+int16_t keep_lost(OpenFile& f, int failure) {
+    if (lost_write == 0) lost_write = failure;
+    f.lost = host::error_of(failure);
+    f.block_limit = 0;
+    return f.lost;
+}
+
 } // namespace
 
 // Lines that the host refuses are gone; the stop then says so. A reader that
-// has gone away is no such loss: SIGPIPE ends the run.
+// has gone away is no such loss: SIGPIPE ends the run. The kept error comes
+// first, for an EDIT writer's hand-over locks, stats and reads even when its
+// block is empty.
 int16_t flush(OpenFile& f) {
+    if (f.lost != 0) {
+        f.end = 0;
+        return f.lost;
+    }
     const int failure = f.kind == Kind::EDIT_WRITER ? append_block(f) : write_block(f);
     f.end = 0;
     if (failure == 0) return 0;
-    if (failure != EPIPE && lost_write == 0) lost_write = failure;
-    return host::error_of(failure);
+    if (failure == EPIPE) return host::error_of(failure);
+    return keep_lost(f, failure);
 }
 
 void flush_all() {

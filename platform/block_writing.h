@@ -2,16 +2,29 @@
 // to the host in one write. Nothing outside platform/ includes this file.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/file_table.h"
 
 namespace host {
 
+// The host's write(2), through which every hand-over goes. Only the platform
+// tests replace it, to see each write (its size, the signals held off during
+// it, how many there are) or to fail one. A pointer rather than a link-time
+// replacement: nothing to keep out of the library's archive, and it holds
+// under link-time optimisation; it costs one indirect call a block.
+using HostWrite = ssize_t (*)(int fd, const void* bytes, size_t count);
+extern HostWrite host_write;
+
 // Adds one line and its LF to the writer's block; a terminal's line goes out
 // at once. 0, or the error of the hand-over.
 int16_t write_line(OpenFile& f, const char* line, int16_t count);
-// Hands the block to the host: 0, or the error that lost its lines.
+// Hands the block to the host: 0, or the error that lost its lines. After a
+// lost hand-over nothing more goes to that file: every later one gets the
+// same error at once.
 int16_t flush(OpenFile& f);
 // Hands every writer's block to the host.
 void flush_all();

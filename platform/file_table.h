@@ -38,6 +38,7 @@ struct alignas(128) OpenFile {
     int fd = -1;
     int16_t lasterror = 0;
     int16_t typeinfo[TYPEINFO_WORDS] = {};
+    int16_t lost = 0;              // writer: the error of its lost hand-over, kept
     size_t begin = 0;              // reader: first unread byte of the block
     size_t end = 0;                // end of the bytes in the block
     off_t unread = 0;              // reader: bytes of the file as opened not yet read

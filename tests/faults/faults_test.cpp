@@ -12,12 +12,12 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -35,7 +35,6 @@
 #include "tests/support/sandbox.h"
 
 namespace fs = std::filesystem;
-using testsupport::CHILD_SECONDS;
 using testsupport::ChildResult;
 using testsupport::NOTICE;
 using testsupport::Program;
@@ -632,12 +631,29 @@ struct LongTree {
     }
 };
 
-bool grows_beyond(const std::string& path, uintmax_t size) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(CHILD_SECONDS);
+bool larger_than(const std::string& path, uintmax_t size) {
     std::error_code ec;
-    while (std::chrono::steady_clock::now() < deadline)
-        if (fs::file_size(path, ec) > size && !ec) return true;
-    return false;
+    return fs::file_size(path, ec) > size && !ec;
+}
+
+bool has_ended(pid_t program) {
+    siginfo_t info = {};
+    return waitid(P_PID, static_cast<id_t>(program), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
+}
+
+// Whether the file grows past `size` before the program ends (its alarm
+// ends it at the latest). A look at the size every 100 microseconds, not
+// inotify: inotify tells of a write only once it is done, and a kill on that
+// wake lands between blocks, where it cannot meet a block being written; the
+// size grows page by page during a write, so a look can see it mid-block.
+// The sleep between looks leaves the processor to the run.
+bool grows_beyond(const std::string& path, uintmax_t size, pid_t program) {
+    const timespec pause = {0, 100000};
+    while (!larger_than(path, size)) {
+        if (has_ended(program)) return false;
+        nanosleep(&pause, nullptr);
+    }
+    return true;
 }
 
 // The listing's new lines in OUT after the old ones: all whole but, after
@@ -683,7 +699,8 @@ TEST(NothingLost, RunEndedBySignalLeavesOldLinesThenWholeNewLines) {
                 setrlimit(RLIMIT_CORE, &no_core);
             };
             Program program(command);
-            const bool grew = grows_beyond(listing, old.size() + (2u << 20) + static_cast<uintmax_t>(i) * 4096);
+            const bool grew =
+                grows_beyond(listing, old.size() + (2u << 20) + static_cast<uintmax_t>(i) * 4096, program.pid());
             kill(program.pid(), c.signal);
             const ChildResult r = program.wait();
             ASSERT_TRUE(grew);

@@ -1,0 +1,262 @@
+// Block writing seen through the host write: what each hand-over to OUT is
+// (its size, its last byte, the signals held off during it), and that nothing
+// more goes to a file once a hand-over to it was lost.
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/block_writing.h"
+#include "platform/guardian.h"
+#include "tests/support/sandbox.h"
+
+namespace {
+
+using testsupport::run_in_child;
+
+constexpr const char* STARTUP = "G/system/startup/";
+
+int16_t len(const std::string& s) { return static_cast<int16_t>(s.size()); }
+
+int16_t write_record(int16_t fnum, const std::string& line) { return WRITEX(fnum, line.data(), len(line)); }
+
+int16_t open_out(const std::string& name) {
+    int16_t fnum = -1;
+    if (FILE_OPEN_(name.data(), len(name), &fnum) != 0) _exit(100);
+    return fnum;
+}
+
+// Line i of a listing: 9 digits.
+std::string numbered_line(int i) {
+    char line[16];
+    std::snprintf(line, sizeof line, "%09d", i);
+    return line;
+}
+
+std::string numbered_text(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += numbered_line(i) + "\n";
+    return text;
+}
+
+// --- What each hand-over is -------------------------------------------------------
+
+// What the recording host write saw; the bytes themselves go nowhere.
+struct HandOvers {
+    int calls = 0;
+    size_t largest = 0;
+    int unended = 0; // writes that did not end with LF
+    int held = 0;    // writes during which all four ending signals were blocked
+    int some_held = 0;
+};
+
+HandOvers seen;
+
+bool blocked(const sigset_t& mask, int signal) { return sigismember(&mask, signal) == 1; }
+
+ssize_t recording_write(int, const void* bytes, size_t count) {
+    sigset_t mask;
+    sigprocmask(SIG_BLOCK, nullptr, &mask);
+    const int held = blocked(mask, SIGINT) + blocked(mask, SIGTERM) + blocked(mask, SIGHUP) + blocked(mask, SIGQUIT);
+    ++seen.calls;
+    seen.largest = std::max(seen.largest, count);
+    seen.unended += count == 0 || static_cast<const char*>(bytes)[count - 1] != '\n';
+    seen.held += held == 4;
+    seen.some_held += held > 0;
+    return static_cast<ssize_t>(count);
+}
+
+// Lines of 0 to 250 bytes, some 3 MiB: several large blocks, many small ones.
+void write_lines_of_every_length(int16_t fnum) {
+    const std::string text(250, 'x');
+    for (int i = 0; i < 25000; ++i) write_record(fnum, text.substr(0, static_cast<size_t>(i * 7 % 251)));
+}
+
+// OUT as standard output on what the descriptor that `make` gives is.
+int16_t standard_output_on(const std::function<int()>& make) {
+    const int fd = make();
+    if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(2);
+    return open_out("$TERM");
+}
+
+// Pipes and sockets get whole lines of at most PIPE_BUF bytes, never with the
+// signals held off; regular files get large blocks with them held off.
+TEST(BlockWriting, EachHandOverFitsWhatOutIs) {
+    struct Case {
+        const char* what;
+        std::function<int16_t()> open;
+        size_t largest;
+        bool held;
+    };
+    const testsupport::Sandbox box;
+    box.mkdir(STARTUP);
+    const std::string file = box.path("out");
+    const Case cases[] = {
+        {"standard output, a pipe",
+         [] {
+             return standard_output_on([] {
+                 int ends[2];
+                 return pipe(ends) == 0 ? ends[1] : -1;
+             });
+         },
+         PIPE_BUF, false},
+        {"standard output, a socket",
+         [] {
+             return standard_output_on([] {
+                 int ends[2];
+                 return socketpair(AF_UNIX, SOCK_STREAM, 0, ends) == 0 ? ends[1] : -1;
+             });
+         },
+         PIPE_BUF, false},
+        {"standard output, a regular file",
+         [&file] {
+             return standard_output_on([&file] { return open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666); });
+         },
+         host::LARGE_BLOCK_BYTES, true},
+        {"EDIT file",
+         [] {
+             int16_t fnum = -1;
+             const int16_t read_write = 0;
+             if (OPENEDIT_("NEW", 3, &fnum, &read_write) != 0) _exit(3);
+             return fnum;
+         },
+         host::LARGE_BLOCK_BYTES, true},
+    };
+    for (const Case& c : cases) {
+        const auto child = run_in_child([&c] {
+            const int16_t fnum = c.open();
+            host::host_write = recording_write;
+            write_lines_of_every_length(fnum);
+            host::flush_all();
+            std::fprintf(stderr, "%d %zu %d %d %d", seen.calls, seen.largest, seen.unended, seen.held, seen.some_held);
+        });
+        ASSERT_EQ(child.status, 0) << c.what;
+        HandOvers got;
+        ASSERT_EQ(std::sscanf(child.err.c_str(), "%d %zu %d %d %d", &got.calls, &got.largest, &got.unended, &got.held,
+                              &got.some_held),
+                  5)
+            << c.what << ": " << child.err;
+        EXPECT_GE(got.calls, 3) << c.what;
+        EXPECT_LE(got.largest, c.largest) << c.what;
+        EXPECT_GT(got.largest, c.largest / 2) << c.what << ": blocks fuller than half";
+        EXPECT_EQ(got.unended, 0) << c.what << ": a write that does not end a line";
+        EXPECT_EQ(got.held, c.held ? got.calls : 0) << c.what << ": writes with the ending signals held off";
+        EXPECT_EQ(got.some_held, got.held) << c.what << ": writes with some ending signals held off";
+    }
+}
+
+// --- After a lost hand-over -----------------------------------------------------
+
+int calls_after_the_loss = 0;
+
+ssize_t counting_write(int fd, const void* bytes, size_t count) {
+    ++calls_after_the_loss;
+    return write(fd, bytes, count);
+}
+
+constexpr rlim_t LIMIT = 100005;
+
+void set_soft_file_size_limit(rlim_t bytes) {
+    rlimit limit;
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = bytes;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(90);
+}
+
+// Lines until one is refused with 45; then the limit is lifted, and every
+// later line must be refused with 45 too, without a call to the host (a line
+// on standard error counts those that were not). The stop must hand nothing
+// more over either.
+[[noreturn]] void write_past_a_lost_hand_over(int16_t fnum) {
+    int i = 0;
+    while (write_record(fnum, numbered_line(i)) == 0)
+        if (++i > 1000000) _exit(91);
+    set_soft_file_size_limit(RLIM_INFINITY);
+    host::host_write = counting_write;
+    int taken = 0;
+    for (int later = 0; later < 200000; ++later) taken += write_record(fnum, "later") != fserr::FILE_FULL;
+    if (taken + calls_after_the_loss > 0)
+        std::fprintf(stderr, "%d later lines taken, %d host writes\n", taken, calls_after_the_loss);
+    CLOSEALLEDIT();
+    PROCESS_STOP_(nullptr, nullptr, 0, nullptr);
+}
+
+TEST(BlockWriting, NothingMoreGoesToAFileAfterALostHandOver) {
+    struct Case {
+        const char* what;
+        std::function<int16_t(const std::string&)> open; // given the host file of $SYSTEM.STARTUP.LOG
+    };
+    const Case cases[] = {
+        {"EDIT file",
+         [](const std::string&) {
+             int16_t fnum = -1;
+             const int16_t read_write = 0;
+             if (OPENEDIT_("LOG", 3, &fnum, &read_write) != 0) _exit(95);
+             return fnum;
+         }},
+        {"standard output redirected to a file",
+         [](const std::string& path) {
+             if (dup2(open(path.c_str(), O_WRONLY | O_APPEND), STDOUT_FILENO) < 0) _exit(96);
+             return open_out("$TERM");
+         }},
+    };
+    const std::string old = "old line 1\nold line 2\n";
+    const testsupport::Sandbox box;
+    for (const Case& c : cases) {
+        box.write(STARTUP + std::string("log"), old);
+        const std::string path = box.path(STARTUP + std::string("log"));
+        const auto child = run_in_child([&c, &path] {
+            signal(SIGXFSZ, SIG_IGN);
+            set_soft_file_size_limit(LIMIT);
+            write_past_a_lost_hand_over(c.open(path));
+        });
+        EXPECT_EQ(child.status, 1) << c.what;
+        EXPECT_EQ(child.err, "flatcmds: OUT is incomplete: error 45 (disk full or file too large)\n") << c.what;
+        const std::string after = box.read(STARTUP + std::string("log"));
+        const std::string expected = (old + numbered_text(20000)).substr(0, LIMIT);
+        const size_t differs = static_cast<size_t>(
+            std::mismatch(after.begin(), after.end(), expected.begin(), expected.end()).first - after.begin());
+        EXPECT_EQ(differs, after.size()) << c.what << ": " << after.substr(differs, 40);
+        EXPECT_EQ(after.size(), LIMIT) << c.what;
+    }
+}
+
+ssize_t failing_write(int, const void*, size_t) {
+    errno = EIO;
+    return -1;
+}
+
+// A BREAK pending on a terminal OUT still ends the next write with 111, also
+// after a lost hand-over; the write after it gets the kept error.
+TEST(BlockWriting, BreakStillEndsTheNextTerminalWriteAfterALostOne) {
+    const testsupport::Sandbox box; // $TERM is looked up in its settings
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const auto child = run_in_child([slave] {
+        dup2(slave, STDOUT_FILENO);
+        const int16_t fnum = open_out("$TERM");
+        host::host_write = failing_write;
+        const int16_t lost = write_record(fnum, "lost");
+        if (lost == 0) _exit(2);
+        host::host_write = counting_write;
+        raise(SIGINT);
+        if (write_record(fnum, "broken") != fserr::BREAK_ON_TERMINAL) _exit(3);
+        if (write_record(fnum, "later") != lost) _exit(4);
+        if (calls_after_the_loss != 0) _exit(5);
+    });
+    close(master);
+    close(slave);
+    EXPECT_EQ(child.status, 0) << child.err;
+}
+
+} // namespace
