@@ -13,7 +13,7 @@
 #include "chain/chain.h"
 #include "output/out.h"
 #include "platform/guardian.h"
-#include "tests/support/sandbox.h"
+#include "support/sandbox.h"
 #include "text/scan.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/guardian.h"
-#include "tests/support/sandbox.h"
+#include "support/sandbox.h"
 
 namespace {
 

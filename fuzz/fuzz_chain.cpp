@@ -25,7 +25,7 @@
 
 #include "chain/chain.h"
 #include "platform/guardian.h"
-#include "tests/support/sandbox.h"
+#include "support/sandbox.h"
 
 namespace {
 

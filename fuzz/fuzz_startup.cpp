@@ -15,7 +15,7 @@
 
 #include "platform/guardian.h"
 #include "platform/testing.h"
-#include "tests/support/sandbox.h"
+#include "support/sandbox.h"
 
 namespace {
 

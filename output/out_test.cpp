@@ -9,7 +9,7 @@
 
 #include "output/out.h"
 #include "platform/guardian.h"
-#include "tests/support/sandbox.h"
+#include "support/sandbox.h"
 
 using testsupport::run_in_child;
 using testsupport::Sandbox;

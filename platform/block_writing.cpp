@@ -2,7 +2,7 @@
 // host in one write, appended at the file's end, so that lines of two runs
 // never tear and a killed run leaves whole lines behind. WRITEX and
 // WRITEEDIT write through here.
-#include "platform/block_writing.h"
+#include "block_writing.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -12,9 +12,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/break_key.h"
-#include "platform/errors.h"
-#include "platform/hostfs.h"
+#include "break_key.h"
+#include "errors.h"
+#include "hostfs.h"
 
 namespace host {
 

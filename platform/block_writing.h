@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/file_table.h"
+#include "file_table.h"
 
 namespace host {
 

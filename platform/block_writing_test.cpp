@@ -16,9 +16,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/block_writing.h"
+#include "block_writing.h"
 #include "platform/guardian.h"
-#include "tests/support/sandbox.h"
+#include "support/sandbox.h"
 
 namespace {
 

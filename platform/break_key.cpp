@@ -1,6 +1,6 @@
 // The BREAK key: while OUT is a terminal, SIGINT only notes a BREAK, which
 // the next write to the terminal answers with its error.
-#include "platform/break_key.h"
+#include "break_key.h"
 
 #include <signal.h>
 

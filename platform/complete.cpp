@@ -1,16 +1,16 @@
 // --complete: the whole names that a partial Guardian name can become, read
 // from the host directories that the lookup of names uses. Reads the settings
 // and the host file system, never writes to either.
-#include "platform/complete.h"
+#include "complete.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <span>
 
-#include "platform/host.h"
-#include "platform/hostfs.h"
-#include "platform/listing.h"
+#include "host.h"
+#include "hostfs.h"
+#include "listing.h"
 
 namespace hostfs {
 

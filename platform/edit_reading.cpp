@@ -1,7 +1,7 @@
 // EDIT reading: a command file read as it stood when it was opened, in blocks
 // of at least 96 KiB, each line taken out of the block without a system call.
 // READEDIT reads through here.
-#include "platform/edit_reading.h"
+#include "edit_reading.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/errors.h"
-#include "platform/hostfs.h"
-#include "platform/line_take.h"
+#include "errors.h"
+#include "hostfs.h"
+#include "line_take.h"
 
 namespace host {
 

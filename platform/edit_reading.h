@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/file_table.h"
+#include "file_table.h"
 
 namespace host {
 

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/errors.h"
+#include "errors.h"
 
 namespace {
 

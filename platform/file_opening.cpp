@@ -9,14 +9,14 @@
 #include <cstring>
 #include <string>
 
-#include "platform/break_key.h"
-#include "platform/edit_reading.h"
-#include "platform/errors.h"
-#include "platform/file_opening.h"
-#include "platform/file_table.h"
+#include "break_key.h"
+#include "edit_reading.h"
+#include "errors.h"
+#include "file_opening.h"
+#include "file_table.h"
 #include "platform/guardian.h"
-#include "platform/host.h"
-#include "platform/hostfs.h"
+#include "host.h"
+#include "hostfs.h"
 
 namespace {
 

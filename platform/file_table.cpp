@@ -1,6 +1,6 @@
 // The table of open files: entries, file numbers and closing. The EDIT close
 // procedures and FILE_GETINFO_ answer from it.
-#include "platform/file_table.h"
+#include "file_table.h"
 
 #include <limits.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <limits>
 #include <new>
 
-#include "platform/block_writing.h"
+#include "block_writing.h"
 
 namespace host {
 

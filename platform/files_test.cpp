@@ -17,8 +17,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/guardian.h"
-#include "platform/host.h"
-#include "tests/support/sandbox.h"
+#include "host.h"
+#include "support/sandbox.h"
 
 namespace {
 

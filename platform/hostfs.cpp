@@ -1,7 +1,7 @@
 // Guardian names on the host file system: <root>/G/<vol>/<subvol>/<file>, or
 // <root>/E/<node>/G/... for another node, each part matched without regard to
 // case.
-#include "platform/hostfs.h"
+#include "hostfs.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,9 +13,9 @@
 #include <charconv>
 #include <string_view>
 
-#include "platform/errors.h"
+#include "errors.h"
 #include "platform/guardian.h"
-#include "platform/listing.h"
+#include "listing.h"
 
 namespace hostfs {
 

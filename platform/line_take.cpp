@@ -1,7 +1,7 @@
 // The one-pass line read, 16 bytes at a time: with SSE2 where the machine
 // has it (every x86-64), in plain C++ elsewhere or with FLATCMDS_PLAIN_LINES.
 // Reads only the block's valid bytes and writes only the caller's buffer.
-#include "platform/line_take.h"
+#include "line_take.h"
 
 #include <bit>
 #include <cstring>

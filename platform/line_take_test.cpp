@@ -1,4 +1,4 @@
-#include "platform/line_take.h"
+#include "line_take.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // Host directories read once a run: their entries and the kind of each, kept
 // in the order of their upshifted names so that a name in any case is found
 // by a binary search.
-#include "platform/listing.h"
+#include "listing.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,8 +11,8 @@
 #include <cerrno>
 #include <unordered_map>
 
-#include "platform/errors.h"
-#include "platform/host.h"
+#include "errors.h"
+#include "host.h"
 
 namespace hostfs {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/guardian.h"
-#include "platform/host.h"
+#include "host.h"
 
 namespace host {
 

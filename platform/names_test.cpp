@@ -6,9 +6,9 @@
 #include <string>
 
 #include "platform/guardian.h"
-#include "platform/host.h"
-#include "platform/startup_message.h"
-#include "tests/support/sandbox.h"
+#include "host.h"
+#include "startup_message.h"
+#include "support/sandbox.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/block_writing.h"
-#include "platform/break_key.h"
-#include "platform/errors.h"
-#include "platform/file_opening.h"
-#include "platform/file_table.h"
+#include "block_writing.h"
+#include "break_key.h"
+#include "errors.h"
+#include "file_opening.h"
+#include "file_table.h"
 #include "platform/guardian.h"
-#include "platform/host.h"
-#include "platform/listing.h"
+#include "host.h"
+#include "listing.h"
 
 namespace {
 

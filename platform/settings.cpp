@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/guardian.h"
-#include "platform/host.h"
-#include "platform/listing.h"
+#include "host.h"
+#include "listing.h"
 
 namespace host {
 

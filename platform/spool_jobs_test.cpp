@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/guardian.h"
-#include "platform/hostfs.h"
-#include "tests/support/sandbox.h"
+#include "hostfs.h"
+#include "support/sandbox.h"
 
 namespace {
 

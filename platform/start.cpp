@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/complete.h"
+#include "complete.h"
 #include "platform/guardian.h"
-#include "platform/host.h"
-#include "platform/startup_message.h"
+#include "host.h"
+#include "startup_message.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "platform/guardian.h"
-#include "platform/host.h"
+#include "host.h"
 #include "platform/start.h"
-#include "platform/startup_message.h"
-#include "tests/support/sandbox.h"
+#include "startup_message.h"
+#include "support/sandbox.h"
 
 namespace {
 

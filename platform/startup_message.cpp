@@ -1,13 +1,13 @@
 // The command interpreter's startup message, built from the host command
 // line and kept for INITIALIZER.
-#include "platform/startup_message.h"
+#include "startup_message.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 
 #include "platform/guardian.h"
-#include "platform/host.h"
+#include "host.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The stand-in's face to the tests: its inside, without its headers.
 #include "platform/testing.h"
 
-#include "platform/host.h"
-#include "platform/startup_message.h"
+#include "host.h"
+#include "startup_message.h"
 
 bool host::testing::begin_run(std::string* error) { return host::begin_run(error); }
 

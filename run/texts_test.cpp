@@ -8,7 +8,7 @@
 #include "platform/guardian.h"
 #include "platform/testing.h"
 #include "run/flatcmds.h"
-#include "tests/support/sandbox.h"
+#include "support/sandbox.h"
 
 using testsupport::run_in_child;
 using testsupport::Sandbox;

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/listing.h"
-#include "tests/support/flatcmds.h"
-#include "tests/support/sandbox.h"
+#include "support/listing.h"
+#include "support/flatcmds.h"
+#include "support/sandbox.h"
 
 namespace fs = std::filesystem;
 using testsupport::Lines;

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/flatcmds.h"
-#include "tests/support/listing.h"
-#include "tests/support/sandbox.h"
+#include "support/flatcmds.h"
+#include "support/listing.h"
+#include "support/sandbox.h"
 
 namespace {
 

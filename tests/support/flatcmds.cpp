@@ -1,4 +1,4 @@
-#include "tests/support/flatcmds.h"
+#include "support/flatcmds.h"
 
 #include <gtest/gtest.h>
 

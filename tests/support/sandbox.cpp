@@ -1,4 +1,4 @@
-#include "tests/support/sandbox.h"
+#include "support/sandbox.h"
 
 #include <fcntl.h>
 #include <linux/capability.h>

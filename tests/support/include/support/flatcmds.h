@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/listing.h"
-#include "tests/support/sandbox.h"
+#include "support/listing.h"
+#include "support/sandbox.h"
 
 namespace testsupport {
 
