@@ -43,8 +43,14 @@ lintian_clean() {
     return "${PIPESTATUS[0]}"
 }
 check "no lintian error" lintian_clean
-no_hardening_tag() { ! grep ' hardening-' "$tmp/lintian"; }
+# lintian counts only the checked variants of the functions on its own list
+# (read, pread, poll, getcwd...). Where the compiler proved every such call
+# safe, the plain one is called, and lintian says hardening-no-fortify-functions
+# of a fortified build; the checked variants of memcpy and open show it.
+no_hardening_tag() { ! grep ' hardening-' "$tmp/lintian" | grep -qv ' hardening-no-fortify-functions'; }
 check "no hardening tag: built with the hardening flags" no_hardening_tag
+fortified() { nm -D "$tmp/usr/bin/flatcmds" | grep -Eq ' U __(memcpy_chk|open_2)@'; }
+check "fortified: checked variants of memcpy or open called" fortified
 if [[ -s $tmp/lintian ]]; then sed 's/^/lintian: /' "$tmp/lintian"; else echo "lintian: no tags"; fi
 
 checks_done "package"
