@@ -10,7 +10,7 @@ namespace host {
 
 namespace {
 
-// The README's error table shows the same words (a test holds them to it).
+// The manual page's ERROR NUMBERS show the same words (a test holds them to it).
 constexpr ErrorWords TABLE[] = {
     {fserr::NOT_EDIT_FILE, "not an EDIT file: a directory, FIFO, socket, device or process"},
     {fserr::NO_SUCH_FILE, "no such file or subvolume"},

@@ -16,14 +16,18 @@ std::string text_of(const std::string& path) {
     return text.str();
 }
 
-// Users read the error numbers in the README: each row of the table that the
-// messages use stands there word for word.
-TEST(ErrorTable, EveryRowStandsInTheReadme) {
-    const std::string readme = text_of(FLATCMDS_README);
-    ASSERT_FALSE(readme.empty());
+// Users read the error numbers in the manual page: each row of the table that
+// the messages use is an entry of its ERROR NUMBERS list, word for word.
+TEST(ErrorTable, EveryRowIsAnEntryOfTheManPage) {
+    const std::string page = text_of(FLATCMDS_MANPAGE);
+    const size_t begin = page.find("\n.SH ERROR NUMBERS\n");
+    ASSERT_NE(begin, std::string::npos);
+    // Up to the next section, with the newline that ends its last entry.
+    const size_t end = page.find("\n.SH ", begin + 1);
+    const std::string section = page.substr(begin, end == std::string::npos ? end : end + 1 - begin);
     for (const host::ErrorWords& row : host::error_table()) {
-        const std::string line = "| " + std::to_string(row.error) + " | " + std::string(row.words) + " |";
-        EXPECT_NE(readme.find(line), std::string::npos) << line;
+        const std::string entry = "\n.B " + std::to_string(row.error) + "\n" + std::string(row.words) + "\n";
+        EXPECT_NE(section.find(entry), std::string::npos) << entry;
         EXPECT_EQ(row.words.find_first_of("()"), std::string::npos) << row.words;
     }
 }
@@ -39,7 +43,7 @@ std::string folded(const std::string& text) {
     return out;
 }
 
-// ... and in the manual page as man shows it.
+// ... and stands there as man shows it.
 TEST(ErrorTable, EveryRowStandsInTheManPage) {
     const std::string command = "LC_ALL=C.UTF-8 MANWIDTH=80 man -l '" + std::string(FLATCMDS_MANPAGE) + "' 2>/dev/null";
     FILE* man = popen(command.c_str(), "r");
