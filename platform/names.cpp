@@ -229,7 +229,8 @@ int16_t OLDFILENAME_TO_FILENAME_(const int16_t* oldname, char* filename, int16_t
     return 0;
 }
 
-int16_t FILENAME_RESOLVE_(const char* partialname, int16_t partlen, char* fullname,
+// Once a file: out of line in the flattened listing loop.
+[[gnu::noinline]] int16_t FILENAME_RESOLVE_(const char* partialname, int16_t partlen, char* fullname,
                           int16_t maxlen, int16_t* fulllength, int16_t /*options*/) {
     host::Name name;
     int16_t error = host::parse_name(partialname, partlen, name);

@@ -105,7 +105,14 @@ void write_listed_line(const RunState& run) {
     write_built_line();
 }
 
-[[noreturn]] void report_loop(const RunState& run) {
+// The closing reports run once; out of line, so that the flattened listing
+// loop below holds only what each line runs.
+[[noreturn, gnu::noinline]] void report_success() {
+    write_text_line("Read successful"sv);
+    end_run(COMPLETED);
+}
+
+[[noreturn, gnu::noinline]] void report_loop(const RunState& run) {
     write_text_line("*** Error ***"sv);
     OUTPTR = move_text(OUTBUF, "File "sv);
     add_display_name(run.errname, run.errlen);
@@ -116,7 +123,7 @@ void write_listed_line(const RunState& run) {
     end_run(READ_ABORTED);
 }
 
-[[noreturn]] void report_too_deep(const RunState& run) {
+[[noreturn, gnu::noinline]] void report_too_deep(const RunState& run) {
     OUTPTR = move_text(OUTBUF, "More than "sv);
     add_number(MAX_CHAINED_FILES);
     OUTPTR = move_text(OUTPTR, " files chained"sv);
@@ -126,7 +133,7 @@ void write_listed_line(const RunState& run) {
     end_run(READ_ABORTED);
 }
 
-[[noreturn]] void report_file_error(const RunState& run, int16_t error) {
+[[noreturn, gnu::noinline]] void report_file_error(const RunState& run, int16_t error) {
     OUTPTR = move_text(OUTBUF, "Error "sv);
     add_number(error);
     OUTPTR = move_text(OUTPTR, " while accessing OBEY file: "sv);
@@ -137,7 +144,12 @@ void write_listed_line(const RunState& run) {
     end_run(READ_ABORTED);
 }
 
-[[noreturn]] void list_tree(RunState& run) {
+// One piece for the compiler: every call that a line makes, down to the
+// block append, inlined into the loop; what runs once a block or a file is
+// kept out of line where it is defined (plain 246.4 to 239.3 instructions a
+// listed line, FILECHAIN 695.0 to 698.3; without those out of line, 270.1
+// and 744.7).
+[[noreturn, gnu::flatten]] void list_tree(RunState& run) {
     const TOKEN& file = TOKENAREA.TOKENS[0];
     int16_t errmax = NAME_BYTES;
     run.stack.LEVEL = -1;
@@ -150,10 +162,7 @@ void write_listed_line(const RunState& run) {
             continue;
         }
         if (result == CHAIN_LOOP) report_loop(run);
-        if (result == CHAIN_END) {
-            write_text_line("Read successful"sv);
-            end_run(COMPLETED);
-        }
+        if (result == CHAIN_END) report_success();
         if (result == CHAIN_TOO_DEEP) report_too_deep(run);
         report_file_error(run, result);
     }
