@@ -23,27 +23,30 @@ int16_t local_prefix_length(const char* name, int16_t namelen) {
     return FILENAME_COMPARE_(prefix, p, name, p) == 0 ? p : 0;
 }
 
-// Moves exactly `count` bytes. A name shown is 16 to 36 bytes as a rule: in
-// two or three 16-byte moves, the last one ending at its last byte (where
-// the compiler would move them one by one, some 18 instructions a name shown).
-// One of 8 to 15 bytes in two 8-byte moves that overlap, not a call (FILECHAIN
-// 883 to 695 instructions a listed line: with the call gone, the compiler
-// inlines the prefix check too).
+// The first and the last `kWord` bytes of the `count` at `from`, which are
+// all of them when `count` is kWord to twice that; the two moves overlap.
+template <size_t kWord>
+void move_ends(char* out, const char* from, int16_t count) {
+    std::memcpy(out, from, kWord);
+    std::memcpy(out + count - kWord, from + count - kWord, kWord);
+}
+
+// Moves exactly `count` bytes, by its range: 8 to 16 bytes in two 8-byte
+// moves, 17 to 48 in two or three 16-byte ones, any other count by a call.
+// A name shown is 11 to 25 bytes on the bench's tree, where a call or a move
+// of one byte at a time costs more (FILECHAIN 698.3 to 692.1 instructions a
+// listed line, against 8-byte moves below 16 bytes and 16-byte ones from 16).
 void move_shown(char* out, const char* name, int16_t count) {
-    constexpr int16_t MOVE = 16;
-    constexpr int16_t kHalfMove = MOVE / 2;
-    if (count >= kHalfMove && count < MOVE) {
-        std::memcpy(out, name, kHalfMove);
-        std::memcpy(out + count - kHalfMove, name + count - kHalfMove, kHalfMove);
-        return;
-    }
-    if (count < MOVE || count > 3 * MOVE) {
+    constexpr int16_t kShortWord = 8;
+    constexpr int16_t kLongWord = 16;
+    if (count >= kShortWord && count <= 2 * kShortWord) {
+        move_ends<kShortWord>(out, name, count);
+    } else if (count > 2 * kShortWord && count <= 3 * kLongWord) {
+        if (count > 2 * kLongWord) std::memcpy(out + kLongWord, name + kLongWord, kLongWord);
+        move_ends<kLongWord>(out, name, count);
+    } else {
         std::memcpy(out, name, static_cast<size_t>(count));
-        return;
     }
-    std::memcpy(out, name, MOVE);
-    if (count > 2 * MOVE) std::memcpy(out + MOVE, name + MOVE, MOVE);
-    std::memcpy(out + count - MOVE, name + count - MOVE, MOVE);
 }
 
 } // namespace

@@ -94,8 +94,12 @@ void add_number(int32_t value) { OUTPTR += DNUMOUT(OUTPTR, value, 10, nullptr); 
 void write_listed_line(const RunState& run) {
     OUTPTR = OUTBUF;
     if (run.chainswitch) {
-        for (int16_t k = 0; k <= run.stack.LEVEL; ++k) {
-            add_display_name(run.stack.ENTRIES[k].NAME, run.stack.ENTRIES[k].NAMELEN);
+        // The entries walked by a pointer to the last one, found once: for all
+        // the compiler knows, each byte stored in the line could change LEVEL
+        // (FILECHAIN 692.1 to 666.6 instructions a listed line).
+        const STACKENTRY* const last = run.stack.ENTRIES + run.stack.LEVEL;
+        for (const STACKENTRY* entry = run.stack.ENTRIES; entry <= last; ++entry) {
+            add_display_name(entry->NAME, entry->NAMELEN);
             *OUTPTR++ = ' ';
         }
         OUTPTR[-1] = ':';
