@@ -131,10 +131,15 @@ void reset_writing() { lost_write = 0; }
 
 namespace {
 
+// The LF goes behind the moved bytes by their address in a local: after the
+// call of memcpy the entry's block and end would be read again (plain 235.2
+// to 233.2 instructions a listed line, FILECHAIN 670.1 to 668.2).
 void add_to_block(OpenFile& f, const char* line, int16_t count) {
-    std::memcpy(f.block + f.end, line, static_cast<size_t>(count));
-    f.end += static_cast<size_t>(count);
-    f.block[f.end++] = '\n';
+    const size_t bytes = static_cast<size_t>(count);
+    char* const at = f.block + f.end;
+    std::memcpy(at, line, bytes);
+    at[bytes] = '\n';
+    f.end += bytes + 1;
 }
 
 // A terminal's line goes out at once, unless a BREAK answers it. Out of
