@@ -31,18 +31,22 @@ void move_ends(char* out, const char* from, int16_t count) {
     std::memcpy(out + count - kWord, from + count - kWord, kWord);
 }
 
-// Moves exactly `count` bytes, by its range: 8 to 16 bytes in two 8-byte
-// moves, 17 to 48 in two or three 16-byte ones, any other count by a call.
-// A name shown is 11 to 25 bytes on the bench's tree, where a call or a move
-// of one byte at a time costs more (FILECHAIN 698.3 to 692.1 instructions a
-// listed line, against 8-byte moves below 16 bytes and 16-byte ones from 16).
+// Moves exactly `count` bytes, by its range: 17 to 32 bytes in two 16-byte
+// moves, 8 to 16 in two 8-byte ones, 33 to 48 in three 16-byte ones, any
+// other count by a call. A name shown is 11 to 25 bytes on the bench's tree,
+// where a call or a move of one byte at a time costs more (FILECHAIN 698.3
+// to 692.1 instructions a listed line, against 8-byte moves below 16 bytes
+// and 16-byte ones from 16); the range of most names is tested first (668.2
+// to 649.7).
 void move_shown(char* out, const char* name, int16_t count) {
     constexpr int16_t kShortWord = 8;
     constexpr int16_t kLongWord = 16;
-    if (count >= kShortWord && count <= 2 * kShortWord) {
+    if (count > kLongWord && count <= 2 * kLongWord) {
+        move_ends<kLongWord>(out, name, count);
+    } else if (count >= kShortWord && count <= 2 * kShortWord) {
         move_ends<kShortWord>(out, name, count);
-    } else if (count > 2 * kShortWord && count <= 3 * kLongWord) {
-        if (count > 2 * kLongWord) std::memcpy(out + kLongWord, name + kLongWord, kLongWord);
+    } else if (count > 2 * kLongWord && count <= 3 * kLongWord) {
+        std::memcpy(out + kLongWord, name + kLongWord, kLongWord);
         move_ends<kLongWord>(out, name, count);
     } else {
         std::memcpy(out, name, static_cast<size_t>(count));
