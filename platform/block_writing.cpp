@@ -107,8 +107,8 @@ int16_t keep_lost(OpenFile& f, int failure) {
 // Lines that the host refuses are gone; the stop then says so. A reader that
 // has gone away is no such loss: SIGPIPE ends the run. The kept error comes
 // first, for an EDIT writer's hand-over locks, stats and reads even when its
-// block is empty. Once a block: out of line in the flattened listing loop.
-[[gnu::noinline]] int16_t flush(OpenFile& f) {
+// block is empty.
+int16_t flush(OpenFile& f) {
     if (f.lost != 0) {
         f.end = 0;
         return f.lost;

@@ -103,8 +103,7 @@ int16_t FILE_GETINFO_(int16_t filenum, int16_t* lasterror, int16_t* typeinfo) {
     return 0;
 }
 
-// Once a file: out of line in the flattened listing loop.
-[[gnu::noinline]] int16_t CLOSEEDIT(int16_t filenum) {
+int16_t CLOSEEDIT(int16_t filenum) {
     host::OpenFile* f = host::open_file(filenum);
     if (f == nullptr) return fserr::NOT_OPEN;
     if (!host::is_edit(f->kind)) return fserr::NOT_EDIT_FILE;
