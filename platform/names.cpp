@@ -146,10 +146,7 @@ bool same_bytes(const char* a, const char* b, size_t n) {
     return std::memcmp(a, b, n) == 0;
 }
 
-// Out of line, so that the comparison of names equal as they stand stays
-// small enough to be inlined where the file chain compares node prefixes
-// (some 21 instructions a name shown).
-[[gnu::noinline]] bool same_upshifted(const char* a, const char* b, int16_t n) {
+bool same_upshifted(const char* a, const char* b, int16_t n) {
     for (int16_t i = 0; i < n; ++i)
         if (a[i] != b[i] && upshifted(a[i]) != upshifted(b[i])) return false;
     return true;
