@@ -146,8 +146,8 @@ int16_t READOBEYFILE(const char* name, int16_t namelen, char* line, int16_t line
     const ErrNameOut err{errname, errmax, errlen};
     if (stack->LEVEL == -1) start_listing(stack);
     // The entry at LEVEL, looked up again only where LEVEL changes: after a
-    // push and at a file's end (plain 239.3 to 235.2 instructions a listed
-    // line, FILECHAIN 666.6 to 670.1).
+    // push and at a file's end (plain 228.9 instructions a listed line, 237.0
+    // when looked up for every line read; FILECHAIN 635.8 and 648.5).
     STACKENTRY* entry = &stack->ENTRIES[stack->LEVEL];
     if (entry->FNUM == -1) name_entry(entry, name, namelen);
     for (;;) {

@@ -132,8 +132,9 @@ void reset_writing() { lost_write = 0; }
 namespace {
 
 // The LF goes behind the moved bytes by their address in a local: after the
-// call of memcpy the entry's block and end would be read again (plain 235.2
-// to 233.2 instructions a listed line, FILECHAIN 670.1 to 668.2).
+// call of memcpy the entry's block and end would be read again (plain 228.9
+// instructions a listed line, 230.0 when read again; FILECHAIN 635.8 and
+// 644.5).
 void add_to_block(OpenFile& f, const char* line, int16_t count) {
     const size_t bytes = static_cast<size_t>(count);
     char* const at = f.block + f.end;

@@ -193,8 +193,9 @@ int16_t FILE_OPEN_(const char* name, int16_t length, int16_t* filenum) {
     return noted(open_by_name(parts, filenum), parts);
 }
 
-// Once a file: out of line in the flattened listing loop (inlined, plain
-// 239.3 to 251.5 instructions a listed line, FILECHAIN 698.3 to 735.2).
+// Once a file: out of line in the flattened listing loop (inlined: plain
+// 253.2 instructions a listed line instead of 228.9, FILECHAIN 660.5 instead
+// of 635.8).
 [[gnu::noinline]] int16_t OPENEDIT_(const char* name, int16_t length, int16_t* filenum, const int16_t* access) {
     *filenum = -1;
     host::Name parts;

@@ -96,7 +96,7 @@ void write_listed_line(const RunState& run) {
     if (run.chainswitch) {
         // The entries walked by a pointer to the last one, found once: for all
         // the compiler knows, each byte stored in the line could change LEVEL
-        // (FILECHAIN 692.1 to 666.6 instructions a listed line).
+        // (FILECHAIN 635.8 instructions a listed line, 668.1 by index).
         const STACKENTRY* const last = run.stack.ENTRIES + run.stack.LEVEL;
         for (const STACKENTRY* entry = run.stack.ENTRIES; entry <= last; ++entry) {
             add_display_name(entry->NAME, entry->NAMELEN);
@@ -110,7 +110,9 @@ void write_listed_line(const RunState& run) {
 }
 
 // The closing reports run once; out of line, so that the flattened listing
-// loop below holds only what each line runs.
+// loop below holds only what each line runs (inlined: plain 258.5
+// instructions a listed line instead of 228.9, FILECHAIN 702.0 instead of
+// 635.8).
 [[noreturn, gnu::noinline]] void report_success() {
     write_text_line("Read successful"sv);
     end_run(COMPLETED);
@@ -149,10 +151,9 @@ void write_listed_line(const RunState& run) {
 }
 
 // One piece for the compiler: every call that a line makes, down to the
-// block append, inlined into the loop; what runs once a block or a file is
-// kept out of line where it is defined (plain 246.4 to 239.3 instructions a
-// listed line, FILECHAIN 695.0 to 698.3; without those out of line, 270.1
-// and 744.7).
+// block append, inlined into the loop; what runs once a file is kept out of
+// line where it is defined (plain 228.9 instructions a listed line, 240.4
+// without; FILECHAIN 635.8, 1025.4 without).
 [[noreturn, gnu::flatten]] void list_tree(RunState& run) {
     const TOKEN& file = TOKENAREA.TOKENS[0];
     int16_t errmax = NAME_BYTES;
