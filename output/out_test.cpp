@@ -16,12 +16,16 @@ using testsupport::Sandbox;
 
 namespace {
 
+// The display form, stored between guard bytes that must stay as they were.
 std::string display(const std::string& name, int16_t limit) {
-    char out[64];
-    std::memset(out, '#', sizeof out);
+    constexpr size_t kGuard = 16;
+    char buffer[kGuard + 64 + kGuard];
+    std::memset(buffer, '#', sizeof buffer);
+    char* const out = buffer + kGuard;
     int16_t len = -1;
     STRIPMYNODENAME_(name.data(), static_cast<int16_t>(name.size()), out, limit, &len);
-    EXPECT_EQ(out[len], '#') << "stored beyond the bytes copied";
+    EXPECT_EQ(std::string(buffer, kGuard), std::string(kGuard, '#')) << "stored before the output";
+    EXPECT_EQ(std::string(out + len, kGuard), std::string(kGuard, '#')) << "stored beyond the bytes copied";
     return std::string(out, static_cast<size_t>(len));
 }
 
@@ -78,6 +82,23 @@ TEST(StripMyNodeName, StoresExactlyTheBytesShownAtEveryLength) {
         EXPECT_EQ(display(shown, 60), shown) << n;
         EXPECT_EQ(display("\\PROD." + shown, 60), shown) << n;
         EXPECT_EQ(display("\\PROD." + body, static_cast<int16_t>(n)), shown) << n;
+    }
+}
+
+// The names shown are moved by their length's range (8 to 16 bytes, 17 to 32,
+// 33 to 48, any other): each range at its edges, every byte of the name
+// distinct, so that a move from or to a wrong place shows.
+TEST(StripMyNodeName, MovesEachRangeOfLengthsToItsEdges) {
+    Sandbox box;
+    const std::string body = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    for (const size_t n : {7, 8, 16, 17, 32, 33, 48, 49}) {
+        const std::string shown = body.substr(0, n);
+        const auto limit = static_cast<int16_t>(n);
+        EXPECT_EQ(display("\\PROD." + shown, 60), shown) << n << " bytes, local node";
+        EXPECT_EQ(display(shown, 60), shown) << n << " bytes, no node";
+        EXPECT_EQ(display("\\PROD." + body, limit), shown) << n << " bytes, cut at the limit";
+        const std::string other = "\\OTHER." + body.substr(0, n - 7);
+        EXPECT_EQ(display(other, 60), other) << n << " bytes, another node";
     }
 }
 
