@@ -151,9 +151,10 @@ void write_listed_line(const RunState& run) {
 }
 
 // One piece for the compiler: every call that a line makes, down to the
-// block append, inlined into the loop; what runs once a file is kept out of
-// line where it is defined (plain 228.9 instructions a listed line, 240.4
-// without; FILECHAIN 635.8, 1025.4 without).
+// block append, inlined into the loop (plain 228.9 instructions a listed
+// line, 240.4 without; FILECHAIN 635.8, 1025.4 without). OPENEDIT_ and
+// FILENAME_RESOLVE_, once a file, and the closing reports stay out of line,
+// each with its own figure.
 [[noreturn, gnu::flatten]] void list_tree(RunState& run) {
     const TOKEN& file = TOKENAREA.TOKENS[0];
     int16_t errmax = NAME_BYTES;
