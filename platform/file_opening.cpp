@@ -196,7 +196,8 @@ int16_t FILE_OPEN_(const char* name, int16_t length, int16_t* filenum) {
 // Once a file: out of line in the flattened listing loop (inlined: plain
 // 253.2 instructions a listed line instead of 228.9, FILECHAIN 660.5 instead
 // of 635.8).
-[[gnu::noinline]] int16_t OPENEDIT_(const char* name, int16_t length, int16_t* filenum, const int16_t* access) {
+[[gnu::noinline]] int16_t OPENEDIT_(const char* name, int16_t length, int16_t* filenum,
+                                    const int16_t* access) {
     *filenum = -1;
     host::Name parts;
     if (const int16_t error = parse(name, length, parts)) return noted_unresolved(error, name, length);

@@ -229,8 +229,9 @@ int16_t OLDFILENAME_TO_FILENAME_(const int16_t* oldname, char* filename, int16_t
 // Once a file: out of line in the flattened listing loop (inlined: plain
 // 229.6 instructions a listed line instead of 228.9, FILECHAIN 641.0 instead
 // of 635.8).
-[[gnu::noinline]] int16_t FILENAME_RESOLVE_(const char* partialname, int16_t partlen, char* fullname,
-                          int16_t maxlen, int16_t* fulllength, int16_t /*options*/) {
+[[gnu::noinline]] int16_t FILENAME_RESOLVE_(const char* partialname, int16_t partlen,
+                                            char* fullname, int16_t maxlen, int16_t* fulllength,
+                                            int16_t /*options*/) {
     host::Name name;
     int16_t error = host::parse_name(partialname, partlen, name);
     std::string full;
