@@ -64,7 +64,7 @@ std::string unlike(std::string_view expected) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The local node \PROD, for the whole process.
-    static testsupport::Sandbox sandbox;
+    static test_support::Sandbox sandbox;
     return 0;
 }
 
