@@ -17,6 +17,7 @@
 #include "platform/guardian.h"
 #include "host.h"
 #include "hostfs.h"
+#include "reading_record.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ int16_t noted(int16_t error, const host::Name& parts) {
 
 // A name that does not resolve is kept as given.
 int16_t noted_unresolved(int16_t error, const char* name, int16_t length) {
-    failed = {std::string(name, name == nullptr || length < 0 ? 0 : static_cast<size_t>(length)), error};
+    failed = {std::string(host::handed_text(name, length)), error};
     return error;
 }
 
@@ -130,7 +131,9 @@ int16_t open_edit_to_read(host::OpenFile& slot, const host::Name& name, int16_t*
     struct stat st;
     if (const int16_t error = hostfs::find_file(name, path, st)) return error;
     if (!S_ISREG(st.st_mode)) return fserr::NOT_EDIT_FILE;
-    return host::open_edit_for_reading(slot, path, filenum);
+    if (const int16_t error = host::open_edit_for_reading(slot, path, filenum)) return error;
+    host::note_reader_opened(slot, path, name);
+    return 0;
 }
 
 int16_t info_by_name(const host::Name& parts, int16_t* typeinfo) {
@@ -193,9 +196,15 @@ int16_t FILE_OPEN_(const char* name, int16_t length, int16_t* filenum) {
     return noted(open_by_name(parts, filenum), parts);
 }
 
+// An open for reading that fails is the record's too.
 int16_t OPENEDIT_(const char* name, int16_t length, int16_t* filenum, const int16_t* access) {
     *filenum = -1;
     host::Name parts;
-    if (const int16_t error = parse(name, length, parts)) return noted_unresolved(error, name, length);
-    return noted(open_edit_by_name(parts, filenum, access), parts);
+    if (const int16_t error = parse(name, length, parts)) {
+        if (access == nullptr) host::note_open_failed(host::handed_text(name, length), error);
+        return noted_unresolved(error, name, length);
+    }
+    const int16_t error = open_edit_by_name(parts, filenum, access);
+    if (error != 0 && access == nullptr) host::note_open_failed(parts, error);
+    return noted(error, parts);
 }

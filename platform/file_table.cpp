@@ -12,6 +12,7 @@
 #include <new>
 
 #include "block_writing.h"
+#include "reading_record.h"
 
 namespace host {
 
@@ -28,6 +29,8 @@ OpenFile* open_file(int16_t fnum) {
     if (fnum < 0 || fnum >= MAX_FILES || files[fnum].kind == Kind::FREE) return nullptr;
     return &files[fnum];
 }
+
+int16_t file_number(const OpenFile& f) { return static_cast<int16_t>(&f - files); }
 
 OpenFile* free_slot() {
     for (OpenFile& f : files)
@@ -60,7 +63,7 @@ void set_up_writer(OpenFile& slot) {
 } // namespace
 
 void install(OpenFile& slot, Kind kind, int fd, int16_t device, int16_t filecode, int16_t* filenum) {
-    const auto index = static_cast<int16_t>(&slot - files);
+    const int16_t index = file_number(slot);
     slot = OpenFile{};
     slot.block = blocks[index];
     slot.block_limit = BLOCK_BYTES;
@@ -80,6 +83,7 @@ off_t bytes_to_read(const struct stat& st) {
 }
 
 int16_t close_file(OpenFile& f) {
+    if (f.kind == Kind::EDIT_READER) note_reader_closed(f);
     const int16_t error = f.end > 0 && is_writer(f.kind) ? flush(f) : 0;
     if (!f.borrowed_fd) close(f.fd);
     f = OpenFile{};

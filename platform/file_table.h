@@ -57,6 +57,8 @@ std::span<OpenFile> all_files();
 OpenFile* open_file(int16_t fnum);
 // A free entry; null when the table is full.
 OpenFile* free_slot();
+// The file number of an entry.
+int16_t file_number(const OpenFile& f);
 // Takes `slot` for the host file `fd` and gives its file number. A writer's
 // blocks follow what fd is: whole lines of at most PIPE_BUF bytes for a pipe,
 // FIFO or socket, whose writes of that size are never torn or merged; large

@@ -58,6 +58,12 @@ std::string absolute_path(std::string_view path, std::string_view cwd);
 // else LOCAL.
 std::string node_of_host_name(std::string_view host_name);
 
+// The text that a procedure was handed with its length: none for a null
+// text or a negative length.
+inline std::string_view handed_text(const char* text, int16_t length) {
+    return {text, text == nullptr || length < 0 ? 0 : static_cast<size_t>(length)};
+}
+
 // One line on standard error: `line` and its LF in one write.
 void say_on_stderr(std::string_view line);
 

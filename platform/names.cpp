@@ -7,6 +7,7 @@
 
 #include "platform/guardian.h"
 #include "host.h"
+#include "reading_record.h"
 
 namespace host {
 
@@ -244,6 +245,7 @@ int16_t FILENAME_RESOLVE_(const char* partialname, int16_t partlen, char* fullna
         return 0;
     }
     const size_t given = partialname == nullptr ? 0 : host::room(partlen);
+    host::note_unresolved({partialname, given});
     host::put_name({partialname, given}, fullname, maxlen, fulllength);
     return error;
 }

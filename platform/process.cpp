@@ -15,6 +15,7 @@
 #include "platform/guardian.h"
 #include "host.h"
 #include "listing.h"
+#include "reading_record.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ namespace {
 
 // The abnormal stop's text, then the request by name that failed last.
 [[noreturn]] void stop_abnormally(const char* text, int16_t textlen) {
-    host::say_on_stderr({text, text == nullptr || textlen < 0 ? 0 : static_cast<size_t>(textlen)});
+    host::say_on_stderr(host::handed_text(text, textlen));
     const host::FailedRequest& failed = host::last_failed_request();
     if (failed.error != 0) host::say_on_stderr("flatcmds: " + failed.name + ": " + host::error_text(failed.error));
     _exit(1);
@@ -76,6 +77,7 @@ bool host::begin_run(std::string* error) {
     reset_writing();
     reset_break();
     reset_failed_request();
+    reset_record();
     hostfs::forget_listings();
     return read_settings(error);
 }
@@ -86,6 +88,7 @@ void PROCESS_STOP_(const int16_t* options, const char* text, int16_t textlen,
     if (host::break_answered()) end_by_sigint();
     if (options != nullptr && *options == 1) stop_abnormally(text, textlen);
     int status = exit_status(completioncode);
+    host::tell_why_stopped(status, host::handed_text(text, textlen));
     if (const int lost = host::first_lost_write()) {
         host::say_on_stderr("flatcmds: OUT is incomplete: " + host::error_text(host::error_of(lost)));
         if (status == 0) status = 1;

@@ -34,14 +34,19 @@ constexpr int16_t COMPLETED = 0;
 constexpr int16_t READ_ABORTED = 1;
 constexpr int16_t USAGE_ERROR = 2;
 
-[[noreturn]] void end_run(int16_t completioncode) {
+// After a listing that stopped short, or run parameters that were wrong, the
+// stop carries `why` beside the completion code, for the platform to show.
+[[noreturn]] void end_run(int16_t completioncode, std::string_view why = {}) {
     CLOSEALLEDIT();
-    PROCESS_STOP_(nullptr, nullptr, 0, &completioncode);
+    PROCESS_STOP_(nullptr, why.data(), static_cast<int16_t>(why.size()), &completioncode);
 }
 
-[[noreturn]] void help_and_end(int16_t completioncode) {
+// The help text, then the end of the run; when the run parameters were
+// wrong, the stop carries `why` and the word refused, if any.
+[[noreturn]] void help_and_end(int16_t completioncode, std::string_view why = {}, std::string_view word = {}) {
     PRINTHELP();
-    end_run(completioncode);
+    OUTPTR = move_text(move_text(OUTBUF, why), word);
+    end_run(completioncode, {OUTBUF, static_cast<size_t>(OUTPTR - OUTBUF)});
 }
 
 bool token_is(const TOKEN& token, std::string_view word) {
@@ -77,9 +82,12 @@ int16_t check_keyword() {
     const TOKEN* tokens = TOKENAREA.TOKENS;
     if (token_is(tokens[0], "-H"sv) || token_is(tokens[0], "-HELP"sv)) help_and_end(COMPLETED);
     if (tokens[1].LEN == 0 && tokens[2].LEN == 0) return 0;
-    if (token_is(tokens[1], "FILECHAIN"sv) && tokens[2].LEN == 0) return -1;
+    const bool chained = token_is(tokens[1], "FILECHAIN"sv);
+    if (chained && tokens[2].LEN == 0) return -1;
     write_text_line("Unknown key word used"sv);
-    help_and_end(USAGE_ERROR);
+    // The word refused: the second token, or the third after FILECHAIN.
+    const TOKEN& word = tokens[chained ? 2 : 1];
+    help_and_end(USAGE_ERROR, "unknown key word: "sv, {word.START, static_cast<size_t>(word.LEN)});
 }
 
 // Adds a name, as it is displayed, at OUTPTR.
@@ -108,12 +116,21 @@ void write_listed_line(const RunState& run) {
 [[noreturn]] void report_loop(const RunState& run) {
     write_text_line("*** Error ***"sv);
     OUTPTR = move_text(OUTBUF, "File "sv);
+    const char* const name = OUTPTR;
     add_display_name(run.errname, run.errlen);
+    // The stop's text, "NAME calls itself", from the name as shown, which the
+    // chain report's lines overwrite: a second display of it would keep the
+    // display out of the listing loop (some 70 instructions a line with the
+    // file chain).
+    constexpr std::string_view calls_itself = " calls itself"sv;
+    char loop_why[NAME_BYTES + calls_itself.size()];
+    const char* const why_end =
+        move_text(move_bytes(loop_why, name, static_cast<int16_t>(OUTPTR - name)), calls_itself);
     OUTPTR = move_text(OUTPTR, " calles itself!"sv);
     write_built_line();
     PRINTFILECHAIN(&run.stack);
     write_text_line("Read aborted"sv);
-    end_run(READ_ABORTED);
+    end_run(READ_ABORTED, {loop_why, static_cast<size_t>(why_end - loop_why)});
 }
 
 [[noreturn]] void report_too_deep(const RunState& run) {
@@ -123,7 +140,10 @@ void write_listed_line(const RunState& run) {
     write_built_line();
     PRINTFILECHAIN(&run.stack);
     write_text_line("Read aborted"sv);
-    end_run(READ_ABORTED);
+    // A text as it stands: built as the line above, with DNUMOUT, it cost
+    // the listing loop some 4 instructions a line.
+    static_assert(MAX_CHAINED_FILES == 10, "the stop's text gives the number");
+    end_run(READ_ABORTED, "more than 10 files chained"sv);
 }
 
 [[noreturn]] void report_file_error(const RunState& run, int16_t error) {
@@ -134,7 +154,7 @@ void write_listed_line(const RunState& run) {
     write_built_line();
     if (run.stack.LEVEL > 0) PRINTFILECHAIN(&run.stack);
     write_text_line("Read aborted"sv);
-    end_run(READ_ABORTED);
+    end_run(READ_ABORTED, kStopFileError);
 }
 
 [[noreturn]] void list_tree(RunState& run) {
@@ -176,7 +196,7 @@ void FLATCMDS() {
     open_out();
     if (STARTUPMSG[STARTUP_TEXT_AT] == 0) {
         write_text_line("OBEY File name missing"sv);
-        help_and_end(USAGE_ERROR);
+        help_and_end(USAGE_ERROR, "OBEY file name missing"sv);
     }
     split_parameters();
     PRINTBANNER();

@@ -3,6 +3,8 @@
 // output (OUT, the home terminal as a stream), standard error and exit status
 // compared with what the user must see.
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/flatcmds.h"
@@ -27,7 +30,10 @@ using testsupport::banner_line;
 using testsupport::cat;
 using testsupport::lines_of_chain;
 using testsupport::local;
+using testsupport::place;
 using testsupport::report_of_chain;
+using testsupport::said;
+using testsupport::TRY_HELP;
 
 namespace {
 
@@ -68,12 +74,14 @@ struct Case {
     std::vector<std::string> args;
     Lines out;  // every line of OUT, in order
     int status = 0;
-    // None: nothing on stderr; else one line that holds this text.
+    // None: nothing on stderr; a text of whole lines: that text; else one
+    // line that holds this text.
     std::optional<std::string> err = std::nullopt;
     std::map<std::string, std::string> env = {}; // settings over the sandbox's
     std::string out_file = ""; // OUT is this host file, and stdout stays empty
     bool tail = false;         // `out` is the end of OUT only
     std::string input = "";    // standard input; empty: /dev/null
+    bool terminal = false;     // standard output is a pseudo-terminal
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -106,6 +114,18 @@ const Lines STRTCOLD_CHAINED = {
 
 const Tree A_TREE = {{local("A"), "a1\n"}};
 
+const std::string NAME_MISSING = said({"OBEY file name missing"}) + TRY_HELP;
+const std::string NO_SUCH_FILE = "error 11 (no such file or subvolume)";
+const std::string ILLEGAL_NAME = "error 13 (illegal name)";
+const std::string LINE_TOO_LONG = "error 21 (line too long or illegal count)";
+
+// F1 to F10 chained, and an OBEY command in F10 on its second line.
+std::string more_than_ten_chained() {
+    Lines lines = {place("F10", 2) + "more than 10 files chained"};
+    for (int i = 9; i >= 1; --i) lines.push_back(place("F" + std::to_string(i), 2) + "obeyed from here");
+    return said(lines);
+}
+
 Lines listing_of_a(const Lines& listed) { return cat({banner(), listed, {"Read successful"}}); }
 
 // The parameter text A, blanks and FILECHAIN, `bytes` long.
@@ -117,41 +137,46 @@ std::vector<Case> cases() {
     std::vector<Case> all = {
         // What the run writes, path by path.
         {.name = "NoParameters", .tree = A_TREE, .args = {},
-         .out = cat({{"OBEY File name missing"}, HELP}), .status = 2},
+         .out = cat({{"OBEY File name missing"}, HELP}), .status = 2, .err = NAME_MISSING},
         // The program reads no parameters from standard input.
         {.name = "NoParametersAndAFileNameOnStandardInput", .tree = A_TREE, .args = {},
-         .out = cat({{"OBEY File name missing"}, HELP}), .status = 2, .input = "A\n"},
+         .out = cat({{"OBEY File name missing"}, HELP}), .status = 2, .err = NAME_MISSING, .input = "A\n"},
         {.name = "BlankParameters", .tree = A_TREE, .args = {"   "},
-         .out = cat({{"OBEY File name missing"}, HELP}), .status = 2},
+         .out = cat({{"OBEY File name missing"}, HELP}), .status = 2, .err = NAME_MISSING},
         {.name = "Listing", .tree = STRTCOLD_TREE, .args = {"STRTCOLD"},
          .out = cat({banner(), STRTCOLD_PLAIN, {"Read successful"}})},
         {.name = "EmptyFile", .tree = {{local("A"), ""}}, .args = {"A"},
          .out = listing_of_a({})},
         {.name = "CallsItself", .tree = {{local("A"), "a1\nOBEY A\nnever\n"}}, .args = {"A"},
          .out = cat({banner(), {"a1", "*** Error ***", "File $SYSTEM.STARTUP.A calles itself!",
-                                "$SYSTEM.STARTUP.A", " $SYSTEM.STARTUP.A", "Read aborted"}}), .status = 1},
+                                "$SYSTEM.STARTUP.A", " $SYSTEM.STARTUP.A", "Read aborted"}}), .status = 1,
+         .err = said({place("A", 2) + "$SYSTEM.STARTUP.A calls itself"})},
         {.name = "CallsItselfThroughAnother",
          .tree = {{local("A"), "obey b\nnever\n"}, {local("B"), "b1\nO \\prod.$system.startup.a\n"}},
          .args = {"A,FILECHAIN"},
          .out = cat({banner(), {"$SYSTEM.STARTUP.A $SYSTEM.STARTUP.B: b1", "*** Error ***",
                                 "File $SYSTEM.STARTUP.A calles itself!", "$SYSTEM.STARTUP.A",
-                                " $SYSTEM.STARTUP.B", "  $SYSTEM.STARTUP.A", "Read aborted"}}), .status = 1},
+                                " $SYSTEM.STARTUP.B", "  $SYSTEM.STARTUP.A", "Read aborted"}}), .status = 1,
+         .err = said({place("B", 2) + "$SYSTEM.STARTUP.A calls itself", place("A", 1) + "obeyed from here"})},
         {.name = "TenFilesChained", .tree = chain_of(10), .args = {"F1"},
          .out = cat({banner(), lines_of_chain(10), {"Read successful"}})},
         {.name = "MoreThanTenFilesChained", .tree = chain_of(10, "obey F11\n"), .args = {"F1"},
          .out = cat({banner(), lines_of_chain(10), {"More than 10 files chained"}, report_of_chain(10),
-                     {"Read aborted"}}), .status = 1},
+                     {"Read aborted"}}), .status = 1, .err = more_than_ten_chained()},
         {.name = "TopFileMissing", .tree = A_TREE, .args = {"NOSUCH"},
          .out = cat({banner(), {"Error 11 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.NOSUCH",
-                                "Read aborted"}}), .status = 1},
+                                "Read aborted"}}), .status = 1,
+         .err = said({"$SYSTEM.STARTUP.NOSUCH: " + NO_SUCH_FILE})},
         {.name = "TopFileIsDirectory", .tree = {{local("SUB") + "/", ""}}, .args = {"SUB"},
          .out = cat({banner(), {"Error 2 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.SUB",
-                                "Read aborted"}}), .status = 1},
+                                "Read aborted"}}), .status = 1,
+         .err = said({"$SYSTEM.STARTUP.SUB: error 2 (not an EDIT file: a directory, FIFO, socket, device or process)"})},
         {.name = "NestedFileMissing",
          .tree = {{local("A"), "a1\nobey b\nnever\n"}, {local("B"), "b1\nO MISSING\n"}}, .args = {"A"},
          .out = cat({banner(), {"a1", "b1", "Error 11 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.MISSING",
                                 "$SYSTEM.STARTUP.A", " $SYSTEM.STARTUP.B", "  $SYSTEM.STARTUP.MISSING",
-                                "Read aborted"}}), .status = 1},
+                                "Read aborted"}}), .status = 1,
+         .err = said({place("B", 2) + "$SYSTEM.STARTUP.MISSING: " + NO_SUCH_FILE, place("A", 2) + "obeyed from here"})},
         // 123 bytes is the longest line the run takes; a longer one fails the read.
         {.name = "NestedLineTooLong",
          .tree = {{local("A"), "obey b\n"},
@@ -159,11 +184,13 @@ std::vector<Case> cases() {
          .args = {"A"},
          .out = cat({banner(), {"b1", std::string(123, 'x'),
                                 "Error 21 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.B",
-                                "$SYSTEM.STARTUP.A", " $SYSTEM.STARTUP.B", "Read aborted"}}), .status = 1},
+                                "$SYSTEM.STARTUP.A", " $SYSTEM.STARTUP.B", "Read aborted"}}), .status = 1,
+         .err = said({place("B", 3) + "$SYSTEM.STARTUP.B: " + LINE_TOO_LONG, place("A", 1) + "obeyed from here"})},
         {.name = "TopLineTooLong",
          .tree = {{local("A"), std::string(123, 'x') + "\n" + std::string(124, 'y') + "\nnever\n"}}, .args = {"A"},
          .out = cat({banner(), {std::string(123, 'x'), "Error 21 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.A",
-                                "Read aborted"}}), .status = 1},
+                                "Read aborted"}}), .status = 1,
+         .err = said({place("A", 2) + "$SYSTEM.STARTUP.A: " + LINE_TOO_LONG})},
         // A CR before the LF is not part of the line, nor of a name on it.
         {.name = "CrlfLines",
          .tree = {{local("A"), std::string(123, 'x') + "\r\n\r\nO b\r\na2\r\n"}, {local("B"), "b1\r\n"}},
@@ -174,16 +201,19 @@ std::vector<Case> cases() {
          .args = {"A"},
          .out = cat({banner(), {std::string(3, '\0'), "", std::string(123, '\0'), "Read successful"}})},
         {.name = "FileOfNulBytesTooLong", .tree = {{local("A"), std::string(200, '\0')}}, .args = {"A"},
-         .out = cat({banner(), {"Error 21 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.A", "Read aborted"}}), .status = 1},
+         .out = cat({banner(), {"Error 21 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.A", "Read aborted"}}), .status = 1,
+         .err = said({place("A", 1) + "$SYSTEM.STARTUP.A: " + LINE_TOO_LONG})},
         // A zero byte ends an OBEY line for the reader: the name is empty.
         {.name = "NulAfterTheObeyWord", .tree = {{local("A"), "a1\nO " + std::string(1, '\0') + "b\n"}, {local("B"), "b1\n"}},
          .args = {"A"},
          .out = cat({banner(), {"a1", "Error 13 while accessing OBEY file: ", "$SYSTEM.STARTUP.A", " ",
-                                "Read aborted"}}), .status = 1},
+                                "Read aborted"}}), .status = 1,
+         .err = said({place("A", 2) + "(empty name): " + ILLEGAL_NAME})},
         {.name = "NestedFileOnMissingNode", .tree = {{local("A"), "O \\WEST.$SYSTEM.STARTUP.B\n"}},
          .args = {"A"},
          .out = cat({banner(), {"Error 18 while accessing OBEY file: \\WEST.$SYSTEM.STARTUP.B",
-                                "$SYSTEM.STARTUP.A", " \\WEST.$SYSTEM.STARTUP.B", "Read aborted"}}), .status = 1},
+                                "$SYSTEM.STARTUP.A", " \\WEST.$SYSTEM.STARTUP.B", "Read aborted"}}), .status = 1,
+         .err = said({place("A", 1) + "\\WEST.$SYSTEM.STARTUP.B: error 18 (no such node)"})},
         // Names on another node keep their node in the prefix and in the report.
         {.name = "ChainThroughAnotherNode",
          .tree = {{local("A"), "a1\nobey \\east.$system.startup.b\n"},
@@ -192,7 +222,9 @@ std::vector<Case> cases() {
          .out = cat({banner(), {"$SYSTEM.STARTUP.A: a1", "$SYSTEM.STARTUP.A \\EAST.$SYSTEM.STARTUP.B: b1",
                                 "Error 11 while accessing OBEY file: \\EAST.$SYSTEM.STARTUP.GONE",
                                 "$SYSTEM.STARTUP.A", " \\EAST.$SYSTEM.STARTUP.B", "  \\EAST.$SYSTEM.STARTUP.GONE",
-                                "Read aborted"}}), .status = 1},
+                                "Read aborted"}}), .status = 1,
+         .err = said({"E/east/G/system/startup/b:2: \\EAST.$SYSTEM.STARTUP.GONE: " + NO_SUCH_FILE,
+                      place("A", 2) + "obeyed from here"})},
 
         // The parameter texts.
         {.name = "HelpH", .tree = A_TREE, .args = {"-h"}, .out = cat({banner(), HELP})},
@@ -201,11 +233,14 @@ std::vector<Case> cases() {
         {.name = "HelpMixed", .tree = A_TREE, .args = {"-Help"}, .out = cat({banner(), HELP})},
         {.name = "HelpBeforeKeyword", .tree = A_TREE, .args = {"-H,FILECHAIN"}, .out = cat({banner(), HELP})},
         {.name = "HelpTooShortIsAFileName", .tree = A_TREE, .args = {"-HEL"},
-         .out = cat({banner(), {"Error 13 while accessing OBEY file: " + ANY_REST, "Read aborted"}}), .status = 1},
+         .out = cat({banner(), {"Error 13 while accessing OBEY file: " + ANY_REST, "Read aborted"}}), .status = 1,
+         .err = said({"-HEL: " + ILLEGAL_NAME})},
         {.name = "HelpTooLongIsAFileName", .tree = A_TREE, .args = {"-HELPS"},
-         .out = cat({banner(), {"Error 13 while accessing OBEY file: " + ANY_REST, "Read aborted"}}), .status = 1},
+         .out = cat({banner(), {"Error 13 while accessing OBEY file: " + ANY_REST, "Read aborted"}}), .status = 1,
+         .err = said({"-HELPS: " + ILLEGAL_NAME})},
         {.name = "SingleCommaIsAnEmptyName", .tree = A_TREE, .args = {","},
-         .out = cat({banner(), {"Error 13 while accessing OBEY file: " + ANY_REST, "Read aborted"}}), .status = 1},
+         .out = cat({banner(), {"Error 13 while accessing OBEY file: " + ANY_REST, "Read aborted"}}), .status = 1,
+         .err = said({"(empty name): " + ILLEGAL_NAME})},
         {.name = "LongestParameterText", .tree = A_TREE, .args = {long_parameters(529)},
          .out = listing_of_a({"$SYSTEM.STARTUP.A: a1"})},
 
@@ -213,10 +248,12 @@ std::vector<Case> cases() {
         // arguments they are parameter text like any other word.
         {.name = "HelpDoubleDash", .tree = A_TREE, .args = {"--help"}, .out = cat({banner(), HELP})},
         {.name = "HelpDoubleDashAndMore", .tree = A_TREE, .args = {"--help", "FILECHAIN"},
-         .out = cat({banner(), {"Error 13 while accessing OBEY file: --HELP", "Read aborted"}}), .status = 1},
+         .out = cat({banner(), {"Error 13 while accessing OBEY file: --HELP", "Read aborted"}}), .status = 1,
+         .err = said({"--HELP: " + ILLEGAL_NAME})},
         {.name = "Version", .tree = A_TREE, .args = {"--version"}, .out = banner()},
         {.name = "VersionAndMore", .tree = A_TREE, .args = {"--version", "FILECHAIN"},
-         .out = cat({banner(), {"Error 13 while accessing OBEY file: --VERSION", "Read aborted"}}), .status = 1},
+         .out = cat({banner(), {"Error 13 while accessing OBEY file: --VERSION", "Read aborted"}}), .status = 1,
+         .err = said({"--VERSION: " + ILLEGAL_NAME})},
         {.name = "VersionWithMalformedSetting", .tree = A_TREE, .args = {"--version"}, .out = {}, .status = 2,
          .err = "GUARDIAN_NODE", .env = {{"GUARDIAN_NODE", "PROD"}}},
 
@@ -253,9 +290,29 @@ std::vector<Case> cases() {
         {.name = "OutOnMissingVolume", .tree = A_TREE, .args = {"/OUT", "$NOVOL.LISTS.A/", "A"}, .out = {},
          .status = 1,
          .err = "Can't open OUT file\nflatcmds: \\PROD.$NOVOL.LISTS.A: error 14 (no such volume, device or process)\n"},
+        // OUT is not standard output: standard error says why all the same.
+        {.name = "TopFileMissingListedToAnEditFile", .tree = A_TREE, .args = {"/OUT", "LISTING/", "NOSUCH"},
+         .out = cat({banner(), {"Error 11 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.NOSUCH",
+                                "Read aborted"}}), .status = 1,
+         .err = said({"$SYSTEM.STARTUP.NOSUCH: " + NO_SUCH_FILE}), .out_file = local("LISTING")},
         // Blanks before the run-option list are skipped, as a command interpreter skips them.
         {.name = "BlanksBeforeRunOptions", .tree = A_TREE, .args = {" /OUT X/ A"}, .out = listing_of_a({"a1"}),
          .out_file = local("X")},
+
+        // On a terminal OUT the closing message says why; nothing goes to
+        // standard error.
+        {.name = "NestedFileMissingOnATerminal",
+         .tree = {{local("A"), "a1\nobey b\n"}, {local("B"), "O MISSING\n"}}, .args = {"A"},
+         .out = cat({banner(), {"a1", "Error 11 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.MISSING",
+                                "$SYSTEM.STARTUP.A", " $SYSTEM.STARTUP.B", "  $SYSTEM.STARTUP.MISSING",
+                                "Read aborted"}}), .status = 1, .terminal = true},
+        {.name = "CallsItselfOnATerminal", .tree = {{local("A"), "OBEY A\n"}}, .args = {"A"},
+         .out = cat({banner(), {"*** Error ***", "File $SYSTEM.STARTUP.A calles itself!", "$SYSTEM.STARTUP.A",
+                                " $SYSTEM.STARTUP.A", "Read aborted"}}), .status = 1, .terminal = true},
+        {.name = "NoParametersOnATerminal", .tree = A_TREE, .args = {},
+         .out = cat({{"OBEY File name missing"}, HELP}), .status = 2, .terminal = true},
+        {.name = "UnknownKeyWordOnATerminal", .tree = A_TREE, .args = {"A", "X"},
+         .out = cat({banner(), {"Unknown key word used"}, HELP}), .status = 2, .terminal = true},
 
         // The bundled example tree lists whole.
         {.name = "ExampleTree", .tree = {}, .args = {"STRTCOLD,", "FILECHAIN"},
@@ -275,15 +332,18 @@ std::vector<Case> cases() {
     for (const auto& [name, args] : chained)
         all.push_back({.name = name, .tree = STRTCOLD_TREE, .args = args,
                        .out = cat({banner(), STRTCOLD_CHAINED, {"Read successful"}})});
-    const std::vector<std::pair<std::string, std::string>> refused = {
-        {"KeywordThenThirdWord", "STRTCOLD,FILECHAIN,X"},
-        {"KeywordTooLong", "STRTCOLD,FILECHAINX"},
-        {"KeywordTooShort", "STRTCOLD,FILE"},
-        {"HelpAsSecondWord", "STRTCOLD,-H"},
+    // The word refused: the second, or the third after FILECHAIN, upshifted.
+    const std::vector<std::tuple<std::string, std::string, std::string>> refused = {
+        {"KeywordThenThirdWord", "STRTCOLD,FILECHAIN,X", "X"},
+        {"KeywordTooLong", "STRTCOLD,FILECHAINX", "FILECHAINX"},
+        {"KeywordTooLongInLowerCase", "strtcold filechainx", "FILECHAINX"},
+        {"KeywordTooShort", "STRTCOLD,FILE", "FILE"},
+        {"HelpAsSecondWord", "STRTCOLD,-H", "-H"},
     };
-    for (const auto& [name, text] : refused)
+    for (const auto& [name, text, word] : refused)
         all.push_back({.name = name, .tree = STRTCOLD_TREE, .args = {text},
-                       .out = cat({banner(), {"Unknown key word used"}, HELP}), .status = 2});
+                       .out = cat({banner(), {"Unknown key word used"}, HELP}), .status = 2,
+                       .err = said({"unknown key word: " + word}) + TRY_HELP});
     return all;
 }
 
@@ -303,6 +363,24 @@ Lines fill_any_rest(Lines want, const Lines& got) {
         if (got[i].starts_with(fixed)) want[i] = got[i];
     }
     return want;
+}
+
+// The command run with a pseudo-terminal as standard output: `out` is what
+// the terminal showed, its CR LF line ends as LF.
+ChildResult run_on_terminal(const Command& command) {
+    int master = -1, slave = -1;
+    EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    testsupport::Program program(command, {.stdout_fd = slave});
+    close(slave);
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) // EIO once the run has ended
+        shown.append(buffer, static_cast<size_t>(n));
+    close(master);
+    ChildResult r = program.wait();
+    for (size_t at; (at = shown.find("\r\n")) != std::string::npos;) shown.erase(at, 1);
+    r.out = shown;
+    return r;
 }
 
 void make_tree(const Sandbox& box, const Tree& tree) {
@@ -326,7 +404,7 @@ TEST_P(Run, WritesItsOutAndEndsWithItsStatus) {
     const std::string root = command.env.at("GUARDIAN_ROOT");
     std::set<std::string> files = host_files(root);
 
-    const ChildResult r = testsupport::run_program(command, {.input = c.input});
+    const ChildResult r = c.terminal ? run_on_terminal(command) : testsupport::run_program(command, {.input = c.input});
 
     EXPECT_EQ(r.status, c.status);
     testsupport::expect_stderr(r.err, c.err);
@@ -408,6 +486,27 @@ TEST(ClosedPipe, EndsTheRunBySigpipe) {
     EXPECT_EQ(box.read("status"), "141\n");
 }
 
+// Standard error says why after the listing is handed to the host, so that
+// `>file 2>&1` keeps the two in order.
+TEST(StoppedShort, WhyComesAfterTheListingInAFileOfBoth) {
+    Sandbox box;
+    box.write(local("A"), "a1\nobey b\n");
+    box.write(local("B"), "b1\nO MISSING\n");
+    Command command = testsupport::flatcmds_command(box, {"A"});
+    command.prepare = [] { dup2(STDOUT_FILENO, STDERR_FILENO); };
+
+    const ChildResult r = testsupport::run_program(command);
+
+    EXPECT_EQ(r.status, 1);
+    const Lines listing = cat({banner(), {"a1", "b1", "Error 11 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.MISSING",
+                                          "$SYSTEM.STARTUP.A", " $SYSTEM.STARTUP.B", "  $SYSTEM.STARTUP.MISSING",
+                                          "Read aborted"}});
+    EXPECT_EQ(out_lines(r.out),
+              testsupport::with_notice(cat({listing, testsupport::split_lines(said(
+                                                         {place("B", 2) + "$SYSTEM.STARTUP.MISSING: " + NO_SUCH_FILE,
+                                                          place("A", 2) + "obeyed from here"}))})));
+}
+
 // Without GUARDIAN_ROOT, in a directory with no G at or above it, the first
 // name looked up says why nothing can be found; once a run.
 TEST(MissingRoot, FirstLookupSaysNoGDirectoryWasFound) {
@@ -423,8 +522,11 @@ TEST(MissingRoot, FirstLookupSaysNoGDirectoryWasFound) {
     fs::remove_all(nowhere);
 
     EXPECT_EQ(r.status, 1);
-    testsupport::expect_stderr(r.err, "no G directory");
-    EXPECT_NE(r.err.find("GUARDIAN_ROOT"), std::string::npos) << r.err;
+    const Lines err = testsupport::split_lines(r.err);
+    ASSERT_EQ(err.size(), 2u) << r.err;
+    EXPECT_NE(err[0].find("no G directory"), std::string::npos) << r.err;
+    EXPECT_NE(err[0].find("GUARDIAN_ROOT"), std::string::npos) << r.err;
+    EXPECT_EQ(err[1], "flatcmds: $SYSTEM.STARTUP.A: error 14 (no such volume, device or process)");
     EXPECT_NE(r.out.find("Error 14 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.A"), std::string::npos) << r.out;
 }
 

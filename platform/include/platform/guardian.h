@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 // File-system error numbers that the program itself names or that the
 // stand-in's host mapping produces. A failure is never 0, 1, 563 or negative.
@@ -123,5 +124,12 @@ uint16_t TOSVERSION();
 // Without options, the normal stop of this process, whose completion code
 // (0 when left out) is its exit status; with options 1 and a text, the
 // abnormal stop with that text. Never returns.
+// A normal stop may carry a text too: why the run ended short (completion
+// code 1) or what was wrong with its run parameters (2). The stand-in shows
+// it on standard error, with the place of the fault in the command files
+// that it saw read, except while OUT is a terminal.
 [[noreturn]] void PROCESS_STOP_(const int16_t* options, const char* text, int16_t textlen,
                                 const int16_t* completioncode);
+// The text of a normal stop after a file-system error: the stand-in names
+// the file whose open or read failed, and the error, itself.
+constexpr std::string_view kStopFileError = "file-system error";
