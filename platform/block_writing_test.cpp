@@ -18,6 +18,7 @@
 
 #include "block_writing.h"
 #include "platform/guardian.h"
+#include "reading_record.h"
 #include "support/sandbox.h"
 
 namespace {
@@ -253,6 +254,30 @@ TEST(BlockWriting, BreakStillEndsTheNextTerminalWriteAfterALostOne) {
         if (write_record(fnum, "broken") != fserr::BREAK_ON_TERMINAL) _exit(3);
         if (write_record(fnum, "later") != lost) _exit(4);
         if (calls_after_the_loss != 0) _exit(5);
+    });
+    close(master);
+    close(slave);
+    EXPECT_EQ(child.status, 0) << child.err;
+}
+
+// Under --tree and --files the home terminal is the sink: a stream, also when
+// standard output is a terminal, that takes every line and hands none to the
+// host.
+TEST(BlockWriting, TheSinkTakesTheLinesWithoutTheHost) {
+    const testsupport::Sandbox box; // $TERM is looked up in its settings
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const auto child = run_in_child([slave] {
+        dup2(slave, STDOUT_FILENO);
+        host::show(host::Shown::kTree);
+        int16_t typeinfo[TYPEINFO_WORDS] = {};
+        if (FILE_GETINFOBYNAME_("$TERM", 5, typeinfo) != 0 || typeinfo[TYPEINFO_DEVICE_TYPE] != DEVICE_PROCESS) _exit(2);
+        const int16_t fnum = open_out("$TERM");
+        if (FILE_GETINFO_(fnum, nullptr, typeinfo) != 0 || typeinfo[TYPEINFO_DEVICE_TYPE] != DEVICE_PROCESS) _exit(3);
+        host::host_write = recording_write;
+        write_lines_of_every_length(fnum);
+        host::flush_all();
+        if (seen.calls != 0) _exit(4);
     });
     close(master);
     close(slave);

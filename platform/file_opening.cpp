@@ -53,7 +53,9 @@ int16_t not_a_disk_file(const host::Name& name) {
     return is_terminal(name) || is_spooler(name) ? fserr::NOT_EDIT_FILE : fserr::NO_SUCH_DEVICE;
 }
 
-int16_t terminal_device() { return isatty(STDOUT_FILENO) ? DEVICE_TERMINAL : DEVICE_PROCESS; }
+int16_t terminal_device() {
+    return !host::home_terminal_is_sink() && isatty(STDOUT_FILENO) ? DEVICE_TERMINAL : DEVICE_PROCESS;
+}
 
 int16_t disk_device(mode_t mode) {
     return S_ISREG(mode) || S_ISDIR(mode) ? DEVICE_DISK : DEVICE_PROCESS;
@@ -87,7 +89,15 @@ int16_t open_stream(host::OpenFile& slot, const std::string& path, mode_t mode, 
     return 0;
 }
 
+// The sink takes the lines that the listing writes and hands none to the host.
+int16_t open_sink(host::OpenFile& slot, int16_t* filenum) {
+    host::install(slot, host::Kind::kSink, -1, DEVICE_PROCESS, 0, filenum);
+    slot.borrowed_fd = true; // no host file to close
+    return 0;
+}
+
 int16_t open_terminal(host::OpenFile& slot, int16_t* filenum) {
+    if (host::home_terminal_is_sink()) return open_sink(slot, filenum);
     const bool tty = isatty(STDOUT_FILENO);
     if (tty) host::catch_break();
     host::install(slot, tty ? host::Kind::TERMINAL : host::Kind::STREAM, STDOUT_FILENO,

@@ -23,7 +23,9 @@ constexpr size_t BLOCK_BYTES = 128 * 1024;
 // call, so few large writes.
 constexpr size_t LARGE_BLOCK_BYTES = 1024 * 1024;
 
-enum class Kind : uint8_t { FREE, EDIT_READER, EDIT_WRITER, STREAM, TERMINAL };
+// kSink: the home terminal's place under --tree and --files, a writer that
+// hands nothing to the host.
+enum class Kind : uint8_t { FREE, EDIT_READER, EDIT_WRITER, STREAM, TERMINAL, kSink };
 
 // 128 bytes an entry: a file number's entry is then found by a shift (some
 // 6 instructions a listed line).

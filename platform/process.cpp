@@ -88,9 +88,13 @@ void PROCESS_STOP_(const int16_t* options, const char* text, int16_t textlen,
     if (host::break_answered()) end_by_sigint();
     if (options != nullptr && *options == 1) stop_abnormally(text, textlen);
     int status = exit_status(completioncode);
-    host::tell_why_stopped(status, host::handed_text(text, textlen));
+    const int16_t shown_error = host::tell_why_stopped(status, host::handed_text(text, textlen));
     if (const int lost = host::first_lost_write()) {
         host::say_on_stderr("flatcmds: OUT is incomplete: " + host::error_text(host::error_of(lost)));
+        if (status == 0) status = 1;
+    }
+    if (shown_error != 0) {
+        host::say_on_stderr("flatcmds: standard output: " + host::error_text(shown_error));
         if (status == 0) status = 1;
     }
     // _exit: stdio buffers that a forked child inherited are not written twice.

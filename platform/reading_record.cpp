@@ -1,13 +1,18 @@
 // The record of the command files read: the open readers in the order of
 // their opening, each with its host path and its name, and the first moment
 // at which the listing went wrong. It costs nothing a line: a reader's lines
-// are the count that its entry keeps anyway.
+// are the count that its entry keeps anyway. --tree writes a line as each
+// file opens, --files a path the first time it opens.
 #include "reading_record.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <span>
+#include <unordered_set>
 
+#include "block_writing.h"
 #include "errors.h"
 #include "platform/guardian.h"
 
@@ -18,6 +23,9 @@ namespace {
 // The exit statuses that the stop's text explains.
 constexpr int kStoppedShort = 1;
 constexpr int kWrongParameters = 2;
+constexpr int16_t kTreeIndent = 2;
+// What standard output shows goes to the host in blocks of about this size.
+constexpr size_t kShownBlockBytes = 64 * 1024;
 
 // Kept as it is at the open and shown only when the listing stops: an open
 // costs no more than the copies (some 3 instructions a listed line else).
@@ -43,11 +51,15 @@ struct Stop {
     int16_t error = 0;
 };
 
+Shown what_is_shown = Shown::kListing;
 std::array<Reader, MAX_FILES> readers; // by file number
 std::array<int16_t, MAX_FILES> open_readers; // file numbers, first opened first
 int16_t open_count = 0;
 std::string unresolved;
 Stop stop;
+std::unordered_set<std::string> listed; // the paths that --files wrote
+std::string shown_lines; // of standard output, not yet handed to the host
+int shown_lost = 0;      // errno of the hand-over of them that failed
 
 // Made absolute from the current directory and cleaned by its words, then
 // relative to it when the file lies below it.
@@ -65,6 +77,34 @@ std::string name_as_shown(Name name) {
 }
 
 int32_t lines_read(int16_t fnum) { return open_file(fnum)->lines; }
+
+int16_t hand_over_shown() {
+    if (shown_lost == 0 && !shown_lines.empty())
+        shown_lost = write_all(STDOUT_FILENO, shown_lines.data(), shown_lines.size());
+    shown_lines.clear();
+    return shown_lost == 0 ? 0 : error_of(shown_lost);
+}
+
+void put_shown_line(const std::string& line) {
+    shown_lines += line;
+    shown_lines += '\n';
+    if (shown_lines.size() >= kShownBlockBytes) hand_over_shown();
+}
+
+// One line of --tree: the file's name indented by its level, and for a
+// nested file the line of its OBEY command in the file above it.
+void put_tree_line(const Name& name) {
+    std::string line(static_cast<size_t>(kTreeIndent * open_count), ' ');
+    line += name_as_shown(name);
+    if (open_count > 0) line += "  line " + std::to_string(lines_read(open_readers[open_count - 1]));
+    put_shown_line(line);
+}
+
+// --files: the path, the first time that it opens.
+void put_path(const std::string& path) {
+    std::string shown = path_as_shown(path);
+    if (listed.insert(shown).second) put_shown_line(shown);
+}
 
 // Keeps the first `count` open readers as they stand now, unless an earlier
 // moment was kept.
@@ -113,6 +153,17 @@ void say_where(const std::string& words) {
         say_on_stderr("flatcmds: " + place_of(stop.places[k]) + "obeyed from here");
 }
 
+// The tree's last line, one level below the file in which the listing
+// stopped; at the left margin when the outermost file did not open.
+void end_tree(const std::string& words) {
+    if (stop.count == 0) {
+        put_shown_line(words);
+        return;
+    }
+    put_shown_line(std::string(static_cast<size_t>(kTreeIndent * stop.count), ' ') + "line " +
+                   std::to_string(stop.places[stop.count - 1].line) + ": " + words);
+}
+
 // The listing shows its closing message there: nothing more is said.
 bool out_is_terminal() {
     const std::span<OpenFile> files = all_files();
@@ -122,10 +173,18 @@ bool out_is_terminal() {
 } // namespace
 
 void reset_record() {
+    what_is_shown = Shown::kListing;
     open_count = 0;
     unresolved.clear();
     stop = Stop{};
+    listed.clear();
+    shown_lines.clear();
+    shown_lost = 0;
 }
+
+void show(Shown shown) { what_is_shown = shown; }
+
+bool home_terminal_is_sink() { return what_is_shown != Shown::kListing; }
 
 void note_unresolved(std::string_view given) { unresolved = given; }
 
@@ -134,6 +193,8 @@ void note_reader_opened(const OpenFile& f, const std::string& path, const Name& 
     Reader& reader = readers[fnum];
     reader.path = path;
     reader.name = name;
+    if (what_is_shown == Shown::kTree) put_tree_line(name);
+    if (what_is_shown == Shown::kFiles) put_path(path);
     open_readers[open_count++] = fnum;
 }
 
@@ -158,15 +219,21 @@ void note_reader_closed(const OpenFile& f) {
     --open_count;
 }
 
-void tell_why_stopped(int status, std::string_view why) {
-    if (why.empty() || out_is_terminal()) return;
+int16_t tell_why_stopped(int status, std::string_view why) {
     const std::string words = what_went_wrong(why);
+    const bool stopped_short = status == kStoppedShort && !why.empty();
+    // --tree's last line shows the words: standard error does not repeat them.
+    const bool in_tree = what_is_shown == Shown::kTree;
+    if (stopped_short && in_tree) end_tree(words);
+    const int16_t error = hand_over_shown();
+    if (why.empty() || out_is_terminal()) return error;
     if (status == kWrongParameters) {
         say_on_stderr("flatcmds: " + words);
         say_on_stderr("Try 'flatcmds --help' for more information.");
-    } else if (status == kStoppedShort) {
+    } else if (stopped_short && !in_tree) {
         say_where(words);
     }
+    return error;
 }
 
 } // namespace host
