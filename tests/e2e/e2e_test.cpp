@@ -250,7 +250,9 @@ std::vector<Case> cases() {
         {.name = "HelpDoubleDashAndMore", .tree = A_TREE, .args = {"--help", "FILECHAIN"},
          .out = cat({banner(), {"Error 13 while accessing OBEY file: --HELP", "Read aborted"}}), .status = 1,
          .err = said({"--HELP: " + ILLEGAL_NAME})},
-        {.name = "Version", .tree = A_TREE, .args = {"--version"}, .out = banner()},
+        // The version of project(), then the banner.
+        {.name = "Version", .tree = A_TREE, .args = {"--version"},
+         .out = cat({{"flatcmds " FLATCMDS_VERSION}, banner()})},
         {.name = "VersionAndMore", .tree = A_TREE, .args = {"--version", "FILECHAIN"},
          .out = cat({banner(), {"Error 13 while accessing OBEY file: --VERSION", "Read aborted"}}), .status = 1,
          .err = said({"--VERSION: " + ILLEGAL_NAME})},
