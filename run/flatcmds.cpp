@@ -43,7 +43,7 @@ constexpr int16_t USAGE_ERROR = 2;
 
 // The help text, then the end of the run; when the run parameters were
 // wrong, the stop carries `why` and the word refused, if any.
-[[noreturn]] void help_and_end(int16_t completioncode, std::string_view why = {}, std::string_view word = {}) {
+[[noreturn]] void help_and_end(int16_t completioncode, std::string_view why = ""sv, std::string_view word = ""sv) {
     PRINTHELP();
     OUTPTR = move_text(move_text(OUTBUF, why), word);
     end_run(completioncode, {OUTBUF, static_cast<size_t>(OUTPTR - OUTBUF)});
