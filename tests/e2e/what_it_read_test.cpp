@@ -129,18 +129,23 @@ std::vector<Case> cases() {
     both(all, "FileObeyedTwice", {{local("A"), "O b\nO b\n"}, {local("B"), ""}}, "a",
          {opened(0, "A"), opened(1, "B", 1), opened(1, "B", 2)}, paths({"A", "B"}));
 
-    // Every kind of early end, and the tree's last line that each gives:
-    //   a nested file missing      below the file that obeys it, at the OBEY
-    //                              command's line: NAME: error 11 (...)
-    //   a loop                     below the file that would open NAME again,
-    //                              at that line: NAME calls itself
-    //   the eleventh file          below the tenth, at its OBEY command's
-    //                              line: more than 10 files chained
-    //   a line too long            below the file that holds it, at that
-    //                              line: NAME: error 21 (...)
-    //   the outermost file missing alone at the left margin: NAME: error 11
-    //   a name that does not       as the name that does not open, shown as
-    //   resolve, an empty name     it was given, or (empty name): error 13
+    // Every kind of early end and the tree's last line that it gives, one
+    // level below the file in which the listing stopped (F), N its line:
+    //   kind                        F, N                      what went wrong
+    //   a nested file missing       the file that obeys it,   NAME: error 11 (...)
+    //                               its OBEY command
+    //   a loop                      the file that would open  NAME calls itself
+    //                               NAME again, that command
+    //   the eleventh file           the tenth, its OBEY       more than 10 files
+    //                               command                   chained
+    //   a line too long             the file that holds it,   NAME: error 21 (...)
+    //                               that line
+    //   a nested name that does     the file that obeys it,   the name as given:
+    //   not resolve                 its OBEY command          error 13 (...)
+    //   the outermost file missing, no place: the words alone NAME: error 11 (...),
+    //   its name unresolved, empty  at the left margin        the name upshifted or
+    //                                                         (empty name): error 13
+    // --files lists the files opened and leaves the place on standard error.
     const Tree nested_missing = {{local("A"), "a1\nobey b\n"}, {local("B"), "b1\nO MISSING\n"}};
     both(all, "NestedFileMissing", nested_missing, "A",
          {opened(0, "A"), opened(1, "B", 2), stopped(1, 2, name("MISSING") + ": " + NO_SUCH_FILE)}, paths({"A", "B"}), 1,
