@@ -102,7 +102,7 @@ void put_tree_line(const Name& name) {
 
 // --files: the path, the first time that it opens.
 void put_path(const std::string& path) {
-    std::string shown = path_as_shown(path);
+    const std::string shown = path_as_shown(path);
     if (listed.insert(shown).second) put_shown_line(shown);
 }
 
