@@ -10,4 +10,6 @@ using MainProc = void (*)();
 // error, exit status 2), and enters `main_proc`, which ends the process
 // itself; `--help` alone is the parameter text -HELP. `--version` alone
 // enters `version_proc` instead, which plays the platform's version tools.
+// `--tree NAME` and `--files NAME` enter `main_proc` with a sink as the home
+// terminal, standard output showing what the listing read.
 [[noreturn]] void host_start(int argc, char** argv, MainProc main_proc, MainProc version_proc);
