@@ -45,15 +45,15 @@ struct Place {
 // failed, when one did.
 struct Stop {
     bool taken = false;
-    std::array<Place, MAX_FILES> places;
+    std::array<Place, kMaxFiles> places;
     int16_t count = 0;
     std::string failed; // the name of the file that could not be opened or read
     int16_t error = 0;
 };
 
 Shown what_is_shown = Shown::kListing;
-std::array<Reader, MAX_FILES> readers; // by file number
-std::array<int16_t, MAX_FILES> open_readers; // file numbers, first opened first
+std::array<Reader, kMaxFiles> readers; // by file number
+std::array<int16_t, kMaxFiles> open_readers; // file numbers, first opened first
 int16_t open_count = 0;
 std::string unresolved;
 Stop stop;
@@ -76,7 +76,7 @@ std::string name_as_shown(Name name) {
     return external_form(name);
 }
 
-int32_t lines_read(int16_t fnum) { return open_file(fnum)->lines; }
+int32_t lines_read(int16_t file_number) { return open_file(file_number)->lines; }
 
 int16_t hand_over_shown() {
     if (shown_lost == 0 && !shown_lines.empty())
@@ -113,8 +113,8 @@ bool keep_open_readers(int16_t count) {
     stop.taken = true;
     stop.count = count;
     for (int16_t k = 0; k < count; ++k) {
-        const int16_t fnum = open_readers[k];
-        stop.places[k] = {path_as_shown(readers[fnum].path), lines_read(fnum)};
+        const int16_t file_number = open_readers[k];
+        stop.places[k] = {path_as_shown(readers[file_number].path), lines_read(file_number)};
     }
     return true;
 }
@@ -127,8 +127,8 @@ bool keep_failure(int16_t count, std::string name, int16_t error) {
 }
 
 int16_t order_of(const OpenFile& f) {
-    const int16_t fnum = file_number(f);
-    return static_cast<int16_t>(std::find(open_readers.begin(), open_readers.begin() + open_count, fnum) -
+    const int16_t file_number = file_number(f);
+    return static_cast<int16_t>(std::find(open_readers.begin(), open_readers.begin() + open_count, file_number) -
                                 open_readers.begin());
 }
 
@@ -167,7 +167,7 @@ void end_tree(const std::string& words) {
 // The listing shows its closing message there: nothing more is said.
 bool out_is_terminal() {
     const std::span<OpenFile> files = all_files();
-    return std::any_of(files.begin(), files.end(), [](const OpenFile& f) { return f.kind == Kind::TERMINAL; });
+    return std::any_of(files.begin(), files.end(), [](const OpenFile& f) { return f.kind == SlotUse::kTerminal; });
 }
 
 } // namespace
@@ -189,13 +189,13 @@ bool home_terminal_is_sink() { return what_is_shown != Shown::kListing; }
 void note_unresolved(std::string_view given) { unresolved = given; }
 
 void note_reader_opened(const OpenFile& f, const std::string& path, const Name& name) {
-    const int16_t fnum = file_number(f);
-    Reader& reader = readers[fnum];
+    const int16_t file_number = file_number(f);
+    Reader& reader = readers[file_number];
     reader.path = path;
     reader.name = name;
     if (what_is_shown == Shown::kTree) put_tree_line(name);
     if (what_is_shown == Shown::kFiles) put_path(path);
-    open_readers[open_count++] = fnum;
+    open_readers[open_count++] = file_number;
 }
 
 void note_open_failed(std::string_view given, int16_t error) {
@@ -209,9 +209,9 @@ void note_open_failed(const Name& name, int16_t error) { keep_failure(open_count
 
 void note_reader_closed(const OpenFile& f) {
     const int16_t at = order_of(f);
-    const int16_t error = f.lasterror;
+    const int16_t error = f.last_error;
     // The line that cannot be read is the one after the lines read.
-    if (error != 0 && error != fserr::END_OF_FILE &&
+    if (error != 0 && error != file_error::kEndOfFile &&
         keep_failure(static_cast<int16_t>(at + 1), name_as_shown(readers[file_number(f)].name), error))
         ++stop.places[at].line;
     if (error == 0) keep_open_readers(open_count);

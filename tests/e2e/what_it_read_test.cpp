@@ -23,22 +23,22 @@
 #include "support/sandbox.h"
 
 namespace fs = std::filesystem;
-using testsupport::ChildResult;
-using testsupport::Command;
-using testsupport::Lines;
-using testsupport::Sandbox;
-using testsupport::cat;
-using testsupport::local;
-using testsupport::place;
-using testsupport::said;
-using testsupport::TRY_HELP;
+using test_support::ChildResult;
+using test_support::Command;
+using test_support::Lines;
+using test_support::Sandbox;
+using test_support::cat;
+using test_support::local;
+using test_support::place;
+using test_support::said;
+using test_support::TRY_HELP;
 
 namespace {
 
 using Tree = std::vector<std::pair<std::string, std::string>>;
 
-const std::string NO_SUCH_FILE = "error 11 (no such file or subvolume)";
-const std::string ILLEGAL_NAME = "error 13 (illegal name)";
+const std::string kNoSuchFile = "error 11 (no such file or subvolume)";
+const std::string kIllegalName = "error 13 (illegal name)";
 const std::string LINE_TOO_LONG = "error 21 (line too long or illegal count)";
 
 std::string name(const std::string& file) { return "$SYSTEM.STARTUP." + file; }
@@ -148,8 +148,8 @@ std::vector<Case> cases() {
     // --files lists the files opened and leaves the place on standard error.
     const Tree nested_missing = {{local("A"), "a1\nobey b\n"}, {local("B"), "b1\nO MISSING\n"}};
     both(all, "NestedFileMissing", nested_missing, "A",
-         {opened(0, "A"), opened(1, "B", 2), stopped(1, 2, name("MISSING") + ": " + NO_SUCH_FILE)}, paths({"A", "B"}), 1,
-         said({place("B", 2) + name("MISSING") + ": " + NO_SUCH_FILE, place("A", 2) + "obeyed from here"}));
+         {opened(0, "A"), opened(1, "B", 2), stopped(1, 2, name("MISSING") + ": " + kNoSuchFile)}, paths({"A", "B"}), 1,
+         said({place("B", 2) + name("MISSING") + ": " + kNoSuchFile, place("A", 2) + "obeyed from here"}));
     const Tree loop = {{local("A"), "obey b\n"}, {local("B"), "b1\n\nO \\prod.$system.startup.a\n"}};
     both(all, "Loop", loop, "A", {opened(0, "A"), opened(1, "B", 1), stopped(1, 3, name("A") + " calls itself")},
          paths({"A", "B"}), 1, said({place("B", 3) + name("A") + " calls itself", place("A", 1) + "obeyed from here"}));
@@ -164,15 +164,15 @@ std::vector<Case> cases() {
     const Tree top_too_long = {{local("A"), "a1\n" + std::string(124, 'y') + "\n"}};
     both(all, "LineTooLongOutermost", top_too_long, "A", {opened(0, "A"), stopped(0, 2, name("A") + ": " + LINE_TOO_LONG)},
          paths({"A"}), 1, said({place("A", 2) + name("A") + ": " + LINE_TOO_LONG}));
-    both(all, "OutermostFileMissing", WHOLE, "NOSUCH", {name("NOSUCH") + ": " + NO_SUCH_FILE}, {}, 1,
-         said({name("NOSUCH") + ": " + NO_SUCH_FILE}));
-    both(all, "UnresolvableName", WHOLE, "a.b.c.d.e", {"A.B.C.D.E: " + ILLEGAL_NAME}, {}, 1,
-         said({"A.B.C.D.E: " + ILLEGAL_NAME}));
-    both(all, "EmptyName", WHOLE, ",", {"(empty name): " + ILLEGAL_NAME}, {}, 1, said({"(empty name): " + ILLEGAL_NAME}));
+    both(all, "OutermostFileMissing", WHOLE, "NOSUCH", {name("NOSUCH") + ": " + kNoSuchFile}, {}, 1,
+         said({name("NOSUCH") + ": " + kNoSuchFile}));
+    both(all, "UnresolvableName", WHOLE, "a.b.c.d.e", {"A.B.C.D.E: " + kIllegalName}, {}, 1,
+         said({"A.B.C.D.E: " + kIllegalName}));
+    both(all, "EmptyName", WHOLE, ",", {"(empty name): " + kIllegalName}, {}, 1, said({"(empty name): " + kIllegalName}));
     const Tree nested_unresolvable = {{local("A"), "a1\nobey sub/file\n"}};
     both(all, "UnresolvableNestedName", nested_unresolvable, "A",
-         {opened(0, "A"), stopped(0, 2, "sub/file: " + ILLEGAL_NAME)}, paths({"A"}), 1,
-         said({place("A", 2) + "sub/file: " + ILLEGAL_NAME}));
+         {opened(0, "A"), stopped(0, 2, "sub/file: " + kIllegalName)}, paths({"A"}), 1,
+         said({place("A", 2) + "sub/file: " + kIllegalName}));
 
     // One OBEY file name and nothing else.
     const std::vector<std::pair<std::string, std::vector<std::string>>> refused = {
@@ -220,10 +220,10 @@ TEST_P(WhatItRead, ShowsWhatTheListingRead) {
     make_tree(box, c.tree);
     const std::set<std::string> files = host_files(box.root());
 
-    const ChildResult r = testsupport::run_program(testsupport::flatcmds_command(box, c.args));
+    const ChildResult r = test_support::run_program(test_support::flatcmds_command(box, c.args));
 
     EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(testsupport::split_lines(r.out), c.out);
+    EXPECT_EQ(test_support::split_lines(r.out), c.out);
     EXPECT_TRUE(r.out.empty() || r.out.back() == '\n') << r.out;
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(host_files(box.root()), files) << "files made or lost";
@@ -237,15 +237,15 @@ TEST(WhatItReadFromOutside, ShowsAbsolutePaths) {
     Sandbox box;
     make_tree(box, {{local("A"), "a1\nobey b\n"}, {local("B"), "O MISSING\n"}});
     Sandbox elsewhere;
-    Command command = testsupport::flatcmds_command(box, {"--files", "A"});
+    Command command = test_support::flatcmds_command(box, {"--files", "A"});
     command.cwd = elsewhere.root();
     command.env["PWD"] = elsewhere.root();
 
-    const ChildResult r = testsupport::run_program(command);
+    const ChildResult r = test_support::run_program(command);
 
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, box.path(local("A")) + "\n" + box.path(local("B")) + "\n");
-    EXPECT_EQ(r.err, said({box.path(local("B")) + ":1: " + name("MISSING") + ": " + NO_SUCH_FILE,
+    EXPECT_EQ(r.err, said({box.path(local("B")) + ":1: " + name("MISSING") + ": " + kNoSuchFile,
                            box.path(local("A")) + ":2: obeyed from here"}));
 }
 
@@ -271,17 +271,17 @@ TEST(WhatItReadWritten, AFailedWriteToStandardOutputIsSaid) {
         {"--files, standard output full", {"--files", "A"}, full, 1,
          "flatcmds: standard output: error 45 (disk full or file too large)\n"},
         {"--files of a listing that stopped short, closed", {"--files", "M"}, closed, 1,
-         said({place("M", 1) + name("MISSING") + ": " + NO_SUCH_FILE}) + not_open},
+         said({place("M", 1) + name("MISSING") + ": " + kNoSuchFile}) + not_open},
     };
     Sandbox box;
     make_tree(box, WHOLE);
     box.write(local("M"), "O MISSING\n");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        Command command = testsupport::flatcmds_command(box, row.args);
+        Command command = test_support::flatcmds_command(box, row.args);
         command.prepare = row.prepare;
 
-        const ChildResult r = testsupport::run_program(command);
+        const ChildResult r = test_support::run_program(command);
 
         EXPECT_EQ(r.status, row.status);
         EXPECT_EQ(r.err, row.err);
@@ -297,7 +297,7 @@ TEST(WhatItReadOnATerminal, TheSinkIsNoTerminal) {
         SCOPED_TRACE(option);
         int master = -1, slave = -1;
         ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-        testsupport::Program program(testsupport::flatcmds_command(box, {option, "A"}), {.stdout_fd = slave});
+        test_support::Program program(test_support::flatcmds_command(box, {option, "A"}), {.stdout_fd = slave});
         close(slave);
         std::string shown;
         char buffer[4096];
@@ -308,11 +308,11 @@ TEST(WhatItReadOnATerminal, TheSinkIsNoTerminal) {
         EXPECT_EQ(r.status, 1);
         if (option == "--tree") {
             EXPECT_EQ(shown, opened(0, "A") + "\r\n" + opened(1, "B", 2) + "\r\n" +
-                                 stopped(1, 1, name("MISSING") + ": " + NO_SUCH_FILE) + "\r\n");
+                                 stopped(1, 1, name("MISSING") + ": " + kNoSuchFile) + "\r\n");
             EXPECT_EQ(r.err, "");
         } else {
             EXPECT_EQ(shown, local("A") + "\r\n" + local("B") + "\r\n");
-            EXPECT_EQ(r.err, said({place("B", 1) + name("MISSING") + ": " + NO_SUCH_FILE,
+            EXPECT_EQ(r.err, said({place("B", 1) + name("MISSING") + ": " + kNoSuchFile,
                                    place("A", 2) + "obeyed from here"}));
         }
     }
@@ -338,25 +338,25 @@ TEST(WhatItReadForMake, ANestedFileMadeNewerMakesTheListingAgain) {
                           "\tflatcmds A > $@\n"
                           "\techo listed >> runs\n");
     fs::create_directories(box.path("bin"));
-    fs::create_symlink(testsupport::flatcmds_bin(), box.path("bin/flatcmds"));
-    Command command = testsupport::flatcmds_command(box, {});
+    fs::create_symlink(test_support::flatcmds_bin(), box.path("bin/flatcmds"));
+    Command command = test_support::flatcmds_command(box, {});
     command.argv = {*make, "--no-print-directory"};
     command.env["PATH"] = box.path("bin") + ":/usr/bin:/bin";
     // Times set, never waited for: the tree an hour old, the nested file
     // touched an hour after the listing.
     const auto age = [&box](const std::string& file, const std::string& when) {
-        Command touch = testsupport::flatcmds_command(box, {});
+        Command touch = test_support::flatcmds_command(box, {});
         touch.argv = {"/usr/bin/touch", "-d", when, box.path(file)};
-        return testsupport::run_program(touch).status;
+        return test_support::run_program(touch).status;
     };
     for (const auto& [path, content] : WHOLE) ASSERT_EQ(age(path, "-1 hour"), 0) << path;
 
-    EXPECT_EQ(testsupport::run_program(command).status, 0);
+    EXPECT_EQ(test_support::run_program(command).status, 0);
     EXPECT_EQ(box.read("runs"), "listed\n");
-    EXPECT_EQ(testsupport::run_program(command).status, 0);
+    EXPECT_EQ(test_support::run_program(command).status, 0);
     EXPECT_EQ(box.read("runs"), "listed\n") << "run again with nothing newer";
     ASSERT_EQ(age(local("D"), "+1 hour"), 0);
-    EXPECT_EQ(testsupport::run_program(command).status, 0);
+    EXPECT_EQ(test_support::run_program(command).status, 0);
     EXPECT_EQ(box.read("runs"), "listed\nlisted\n") << "not run again after D was made newer";
     EXPECT_TRUE(box.read("listing.txt").ends_with("d1\na2\nRead successful\n"));
 }

@@ -6,8 +6,8 @@
 #include "platform/guardian.h"
 #include "run/parser.h"
 
-extern char STARTUPMSG[STARTUP_MSG_BYTES];
-extern TOKENAREA_T TOKENAREA;
+extern char STARTUPMSG[kStartupMessageBytes];
+extern TokenArea TOKENAREA;
 
 [[noreturn]] void FLATCMDS();
 // What the platform's version tools do with the program, for `--version`:
@@ -15,7 +15,7 @@ extern TOKENAREA_T TOKENAREA;
 // terminal as OUT; then the stop.
 [[noreturn]] void show_version();
 void ORPYXLLIK();
-void GETSTARTUP(int16_t* rucb, int16_t* passthru, const int16_t* message, int16_t length,
+void GETSTARTUP(int16_t* run_unit_control_block, int16_t* pass_through, const int16_t* message, int16_t length,
                 int16_t match);
 
 void PRINTHELP();
