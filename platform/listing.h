@@ -11,7 +11,7 @@
 
 namespace hostfs {
 
-enum class EntryKind : uint8_t { DIRECTORY, REGULAR_FILE, OTHER };
+enum class EntryKind : uint8_t { kDirectory, kRegularFile, kOther };
 
 struct Entry {
     std::string name;

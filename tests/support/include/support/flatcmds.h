@@ -9,7 +9,7 @@
 #include "support/listing.h"
 #include "support/sandbox.h"
 
-namespace testsupport {
+namespace test_support {
 
 // The built flatcmds executable (FLATCMDS_BIN, set by CTest).
 std::string flatcmds_bin();
@@ -20,7 +20,7 @@ Command flatcmds_command(const Sandbox& box, const std::vector<std::string>& arg
 
 // Stands in an expected listing for the banner's notice line, whose text is
 // read from a run of the program.
-inline const std::string NOTICE = "<notice line>";
+inline const std::string kNotice = "<notice line>";
 // The banner's notice line, as a run of the program shows it.
 const std::string& notice();
 // The lines with each NOTICE replaced by the notice line.
@@ -30,4 +30,4 @@ Lines with_notice(Lines lines);
 // else it is one line that holds `part`.
 void expect_stderr(const std::string& err, const std::optional<std::string>& part);
 
-} // namespace testsupport
+} // namespace test_support
