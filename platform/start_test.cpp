@@ -291,10 +291,11 @@ TEST_F(StartupTest, A529ByteTextFillsTheMessage) {
 }
 
 // What the program's startup procedure saw, printed by the child.
-void print_startup(int16_t* run_unit_control_block, int16_t* pass_through, const int16_t* message, int16_t length,
-                   int16_t match) {
+void print_startup(int16_t* run_unit_control_block, int16_t* pass_through, const int16_t* message,
+                   int16_t length, int16_t match) {
     const char* bytes = reinterpret_cast<const char*>(message);
-    std::printf("%d %d %d %d [%s]", run_unit_control_block == nullptr, pass_through == nullptr, match, length, bytes + kTextAt);
+    std::printf("%d %d %d %d [%s]", run_unit_control_block == nullptr, pass_through == nullptr, match, length,
+                bytes + kTextAt);
 }
 
 void main_printing_startup() {
@@ -308,7 +309,7 @@ void main_printing_startup() {
 void main_never_entered() { std::printf("entered"); }
 
 test_support::ChildResult start_in_child(const std::vector<std::string>& args, MainProc main_proc,
-                                        const char* node = "\\PROD") {
+                                         const char* node = "\\PROD") {
     return test_support::run_in_child([&] {
         setenv("GUARDIAN_NODE", node, 1);
         std::signal(SIGPIPE, SIG_IGN);

@@ -372,7 +372,8 @@ TEST(OddLines, AreListedByteForByte) {
         SCOPED_TRACE(chained ? "FILECHAIN" : "plain");
         Lines expected;
         for (const std::string& line : lines) expected.push_back((chained ? "$SYSTEM.STARTUP.ODD: " : "") + line);
-        const ChildResult r = test_support::run_program(test_support::flatcmds_command(box, {chained ? "ODD,FILECHAIN" : "ODD"}));
+        const ChildResult r =
+            test_support::run_program(test_support::flatcmds_command(box, {chained ? "ODD,FILECHAIN" : "ODD"}));
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(out_lines(r.out), test_support::with_notice(cat({banner(), expected, {"Read successful"}})));
     }
@@ -382,8 +383,9 @@ TEST(OddLines, AreListedByteForByte) {
         const ChildResult r = test_support::run_program(test_support::flatcmds_command(box, {"LONG"}));
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(out_lines(r.out),
-                  test_support::with_notice(cat({banner(), {"before", "Error 21 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.LONG",
-                                              "Read aborted"}})));
+                  test_support::with_notice(cat(
+                      {banner(),
+                       {"before", "Error 21 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.LONG", "Read aborted"}})));
     }
 }
 

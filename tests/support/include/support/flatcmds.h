@@ -23,7 +23,7 @@ Command flatcmds_command(const Sandbox& box, const std::vector<std::string>& arg
 inline const std::string kNotice = "<notice line>";
 // The banner's notice line, as a run of the program shows it.
 const std::string& notice();
-// The lines with each NOTICE replaced by the notice line.
+// The lines with each kNotice replaced by the notice line.
 Lines with_notice(Lines lines);
 
 // None: standard error is empty; a text of whole lines: it is that text;
