@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace host {
+
 struct TakenLine {
     bool taken;     // false: the careful path has to decide
     int16_t length; // the line's bytes, without its LF and a CR before it
@@ -20,3 +22,5 @@ struct TakenLine {
 // the careful path, which decides; the first `max_length` bytes of the buffer
 // may then have been written.
 TakenLine take_line(const char* begin, const char* end, char* buffer, int16_t max_length);
+
+} // namespace host
