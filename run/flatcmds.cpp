@@ -55,10 +55,10 @@ void open_out() {
     OLDFILENAME_TO_FILENAME_(reinterpret_cast<const int16_t*>(STARTUPMSG + kStartupOutAt), OUTBUF,
                              kOutNameRoom, &name_length);
     if (OPENOUTFILE(OUTBUF, name_length, &OUTFNUM) == 0) return;
-    constexpr std::string_view text = "Can't open OUT file"sv;
-    OUTPTR = move_text(OUTBUF, text);
+    constexpr std::string_view kStopText = "Can't open OUT file"sv;
+    OUTPTR = move_text(OUTBUF, kStopText);
     const int16_t abnormal = 1;
-    PROCESS_STOP_(&abnormal, OUTBUF, static_cast<int16_t>(text.size()), nullptr);
+    PROCESS_STOP_(&abnormal, OUTBUF, static_cast<int16_t>(kStopText.size()), nullptr);
 }
 
 // The parameter text, upshifted in place and split into TOKENAREA.
