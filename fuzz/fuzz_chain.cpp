@@ -126,15 +126,16 @@ struct Caller {
     std::unique_ptr<char[]> line;
     int16_t line_length = -1;
     FILESTACK stack;
-    bool errname_given;
+    bool error_name_given;
     int16_t error_name_max;
     std::unique_ptr<char[]> error_name;
     int16_t error_name_length = -1;
 
     int16_t next() {
         return READOBEYFILE("f0", 2, line.get(), line_max, &line_length, &stack,
-                            errname_given ? error_name.get() : nullptr, errname_given ? &error_name_max : nullptr,
-                            errname_given ? &error_name_length : nullptr);
+                            error_name_given ? error_name.get() : nullptr,
+                            error_name_given ? &error_name_max : nullptr,
+                            error_name_given ? &error_name_length : nullptr);
     }
 };
 
@@ -161,7 +162,7 @@ void check_line(const Caller& c) {
 }
 
 void check_reported(const Caller& c, const STACKENTRY& culprit) {
-    if (!c.errname_given) return;
+    if (!c.error_name_given) return;
     const int16_t count = std::min(culprit.NAMELEN, c.error_name_max);
     check(c.error_name_length == count);
     check(std::memcmp(c.error_name.get(), culprit.NAME, static_cast<size_t>(count)) == 0);
@@ -210,7 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Caller c;
     c.line_max = static_cast<int16_t>(kFullLine - data[1] % kFullLine);
     c.line.reset(new char[static_cast<size_t>(c.line_max)]);
-    c.errname_given = data[2] != kLeftOut;
+    c.error_name_given = data[2] != kLeftOut;
     c.error_name_max = static_cast<int16_t>(data[2] % (kNameBytes + 1));
     c.error_name.reset(new char[static_cast<size_t>(c.error_name_max)]);
     // Stale bytes, as a stack used before would hold.
