@@ -11,22 +11,22 @@
 namespace {
 
 // The blank in both bytes of the scanners' test word.
-constexpr int16_t BLANKS = 0x2020;
-constexpr char SHORT_COMMAND[] = "O ";
-constexpr int16_t SHORT_COMMAND_BYTES = 2;
-constexpr char LONG_COMMAND[] = "OBEY ";
-constexpr int16_t LONG_COMMAND_BYTES = 5;
-constexpr int16_t RESOLVE_UPSHIFT = 1;
+constexpr int16_t kBlanks = 0x2020;
+constexpr char kShortCommand[] = "O ";
+constexpr int16_t kShortCommandBytes = 2;
+constexpr char kLongCommand[] = "OBEY ";
+constexpr int16_t kLongCommandBytes = 5;
+constexpr int16_t kResolveUpshift = 1;
 
-void close_file(int16_t* fnum) {
-    CLOSEEDIT(*fnum);
-    *fnum = -1;
+void close_and_clear(int16_t* file_number) {
+    CLOSEEDIT(*file_number);
+    *file_number = -1;
 }
 
 // Reads the next line; on anything but a line the file is closed.
-int16_t READ_EDIT_(int16_t* fnum, char* line, int16_t maxlen, int16_t* linelen) {
-    const int16_t error = READEDIT(*fnum, nullptr, line, maxlen, linelen);
-    if (error != 0) close_file(fnum);
+int16_t READ_EDIT_(int16_t* file_number, char* line, int16_t max_length, int16_t* line_length) {
+    const int16_t error = READEDIT(*file_number, nullptr, line, max_length, line_length);
+    if (error != 0) close_and_clear(file_number);
     return error;
 }
 
@@ -43,38 +43,38 @@ void start_listing(FILESTACK* stack) {
 }
 
 // The blank fill makes two entries for one file equal over all their bytes.
-void name_entry(STACKENTRY* entry, const char* name, int16_t namelen) {
-    std::memset(entry->NAME, ' ', NAME_BYTES);
-    FILENAME_RESOLVE_(name, namelen, entry->NAME, NAME_BYTES, &entry->NAMELEN, RESOLVE_UPSHIFT);
+void name_entry(STACKENTRY* entry, const char* name, int16_t name_length) {
+    std::memset(entry->NAME, ' ', kNameBytes);
+    FILENAME_RESOLVE_(name, name_length, entry->NAME, kNameBytes, &entry->NAMELEN, kResolveUpshift);
 }
 
 // The word that starts at the first byte of `from` that is not a blank, and
 // its length in `len` (0 when only blanks are left before the zero byte).
 char* next_word(char* from, int16_t* len) {
-    char* word = EXTSCANWHILE(from, BLANKS, nullptr);
+    char* word = EXTSCANWHILE(from, kBlanks, nullptr);
     if (*word == 0) {
         *len = 0;
         return word;
     }
-    *len = static_cast<int16_t>(EXTSCANUNTIL(word + 1, BLANKS, nullptr) - word);
+    *len = static_cast<int16_t>(EXTSCANUNTIL(word + 1, kBlanks, nullptr) - word);
     return word;
 }
 
 // The command word together with the byte that ends it matches "O " or
 // "OBEY ", in either case of letters.
 bool is_obey_word(const char* word, int16_t len) {
-    const int16_t withend = static_cast<int16_t>(len + 1);
-    return STRINGMATCH(word, withend, SHORT_COMMAND, SHORT_COMMAND_BYTES, nullptr) == 2 ||
-           STRINGMATCH(word, withend, LONG_COMMAND, LONG_COMMAND_BYTES, nullptr) == 2;
+    const int16_t with_end = static_cast<int16_t>(len + 1);
+    return STRINGMATCH(word, with_end, kShortCommand, kShortCommandBytes, nullptr) == 2 ||
+           STRINGMATCH(word, with_end, kLongCommand, kLongCommandBytes, nullptr) == 2;
 }
 
 // For an OBEY command, the byte after its command word; null for any other
 // line. The line ends with its zero byte.
 char* obey_command(char* line) {
-    int16_t wordlen = 0;
-    char* word = next_word(line, &wordlen);
-    if (wordlen == 0 || !is_obey_word(word, wordlen)) return nullptr;
-    return word + wordlen;
+    int16_t word_length = 0;
+    char* word = next_word(line, &word_length);
+    if (word_length == 0 || !is_obey_word(word, word_length)) return nullptr;
+    return word + word_length;
 }
 
 // Some earlier entry holds the same name as a later one: the index of the
@@ -82,19 +82,19 @@ char* obey_command(char* line) {
 int16_t opened_twice(const FILESTACK* stack) {
     for (int16_t i = 0; i < stack->LEVEL; ++i)
         for (int16_t j = static_cast<int16_t>(i + 1); j <= stack->LEVEL; ++j)
-            if (std::memcmp(stack->ENTRIES[i].NAME, stack->ENTRIES[j].NAME, NAME_BYTES) == 0)
+            if (std::memcmp(stack->ENTRIES[i].NAME, stack->ENTRIES[j].NAME, kNameBytes) == 0)
                 return i;
     return -1;
 }
 
 // The caller's error-name outputs; `name` is null when they are left out.
-struct ErrNameOut {
+struct ErrorNameOutputs {
     char* name;
     const int16_t* max;
     int16_t* len;
 };
 
-void report_name(const STACKENTRY& entry, const ErrNameOut& err) {
+void report_name(const STACKENTRY& entry, const ErrorNameOutputs& err) {
     if (!err.name) return;
     const int16_t count = entry.NAMELEN < *err.max ? entry.NAMELEN : *err.max;
     std::memcpy(err.name, entry.NAME, static_cast<size_t>(count));
@@ -102,64 +102,64 @@ void report_name(const STACKENTRY& entry, const ErrNameOut& err) {
 }
 
 // Names `culprit`, closes every file and returns `result`.
-int16_t fail_naming(const STACKENTRY& culprit, FILESTACK* stack, const ErrNameOut& err,
+int16_t fail_naming(const STACKENTRY& culprit, FILESTACK* stack, const ErrorNameOutputs& err,
                    int16_t result) {
     report_name(culprit, err);
     CLOSEALLFILES(stack);
     return result;
 }
 
-// Pushes the file named after the command word that ends at `afterword`:
+// Pushes the file named after the command word that ends at `after_word`:
 // 0 when it is to be read next, else the result that ends the listing.
-int16_t push(FILESTACK* stack, char* afterword, const ErrNameOut& err) {
+int16_t push(FILESTACK* stack, char* after_word, const ErrorNameOutputs& err) {
     if (stack->LEVEL + 1 >= stack->CAPACITY) {
         CLOSEALLFILES(stack);
-        return CHAIN_TOO_DEEP;
+        return kChainTooDeep;
     }
     STACKENTRY& pushed = stack->ENTRIES[++stack->LEVEL];
     pushed.FNUM = -1;
-    int16_t namelen = 0;
-    const char* name = next_word(afterword, &namelen);
-    name_entry(&pushed, name, namelen);
+    int16_t name_length = 0;
+    const char* name = next_word(after_word, &name_length);
+    name_entry(&pushed, name, name_length);
     const int16_t earlier = opened_twice(stack);
-    if (earlier != -1) return fail_naming(stack->ENTRIES[earlier], stack, err, CHAIN_LOOP);
+    if (earlier != -1) return fail_naming(stack->ENTRIES[earlier], stack, err, kChainLoop);
     return 0;
 }
 
 } // namespace
 
-int16_t GETLINEFROM(const char* name, int16_t namelen, int16_t* fnum, char* line,
-                    int16_t maxlen, int16_t* linelen) {
-    if (*fnum == -1) {
-        const int16_t error = OPENEDIT_(name, namelen, fnum, nullptr);
+int16_t GETLINEFROM(const char* name, int16_t name_length, int16_t* file_number, char* line,
+                    int16_t max_length, int16_t* line_length) {
+    if (*file_number == -1) {
+        const int16_t error = OPENEDIT_(name, name_length, file_number, nullptr);
         if (error != 0) {
-            close_file(fnum);
+            close_and_clear(file_number);
             return error;
         }
     }
-    return READ_EDIT_(fnum, line, maxlen, linelen);
+    return READ_EDIT_(file_number, line, max_length, line_length);
 }
 
-int16_t READOBEYFILE(const char* name, int16_t namelen, char* line, int16_t linemax,
-                     int16_t* linelen, FILESTACK* stack, char* errname, int16_t* errmax,
-                     int16_t* errlen) {
-    const ErrNameOut err{errname, errmax, errlen};
+int16_t READOBEYFILE(const char* name, int16_t name_length, char* line, int16_t line_max,
+                     int16_t* line_length, FILESTACK* stack, char* error_name, int16_t* error_name_max,
+                     int16_t* error_name_length) {
+    const ErrorNameOutputs err{error_name, error_name_max, error_name_length};
     if (stack->LEVEL == -1) start_listing(stack);
     if (stack->ENTRIES[stack->LEVEL].FNUM == -1)
-        name_entry(&stack->ENTRIES[stack->LEVEL], name, namelen);
+        name_entry(&stack->ENTRIES[stack->LEVEL], name, name_length);
     for (;;) {
         STACKENTRY& entry = stack->ENTRIES[stack->LEVEL];
         const int16_t error = GETLINEFROM(entry.NAME, entry.NAMELEN, &entry.FNUM, line,
-                                          static_cast<int16_t>(linemax - 1), linelen);
+                                          static_cast<int16_t>(line_max - 1), line_length);
         if (error == 0) {
-            line[*linelen] = 0;
-            char* afterword = obey_command(line);
-            if (!afterword) return 0;
-            const int16_t stop = push(stack, afterword, err);
+            line[*line_length] = 0;
+            char* after_word = obey_command(line);
+            if (!after_word) return 0;
+            const int16_t stop = push(stack, after_word, err);
             if (stop != 0) return stop;
-        } else if (error == fserr::END_OF_FILE) {
+        } else if (error == file_error::kEndOfFile) {
             entry.FNUM = -1;
-            if (--stack->LEVEL == -1) return CHAIN_END;
+            if (--stack->LEVEL == -1) return kChainEnd;
         } else {
             return fail_naming(entry, stack, err, error);
         }

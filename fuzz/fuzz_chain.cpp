@@ -29,31 +29,31 @@
 
 namespace {
 
-constexpr size_t MAX_FILES = 12;
-constexpr int16_t FULL_LINE = 124;
-constexpr uint8_t LEFT_OUT = 0xFF;
-constexpr char SEPARATOR = '\xff';
+constexpr size_t kMaxFiles = 12;
+constexpr int16_t kFullLine = 124;
+constexpr uint8_t kLeftOut = 0xFF;
+constexpr char kSeparator = '\xff';
 // Lines of all files together. A listing reads at most about 3^(lines/3)
 // lines (a file reopened under several OBEY lines, as deep as the tree
-// goes), so with 24 lines every listing ends well within MAX_CALLS.
-constexpr size_t MAX_LINES = 24;
-constexpr int MAX_CALLS = 1 << 16;
+// goes), so with 24 lines every listing ends well within kMaxCalls.
+constexpr size_t kMaxLines = 24;
+constexpr int kMaxCalls = 1 << 16;
 // Well above any file number the stand-in hands out.
-constexpr int16_t PROBED_FILE_NUMBERS = 64;
+constexpr int16_t kProbedFileNumbers = 64;
 
 // Results that are file-system errors: the stand-in's whole list.
-constexpr int16_t FILE_SYSTEM_ERRORS[] = {
-    fserr::NOT_EDIT_FILE, fserr::NO_SUCH_FILE,   fserr::ILLEGAL_NAME, fserr::NO_SUCH_DEVICE,
-    fserr::NOT_OPEN,      fserr::NO_SUCH_NODE,   fserr::ILLEGAL_COUNT, fserr::TOO_MANY_FILES,
-    fserr::FILE_FULL,     fserr::SECURITY,       fserr::FILE_BAD,     fserr::DEVICE_DOWN,
-    fserr::DEVICE_ERROR,
+constexpr int16_t kFileSystemErrors[] = {
+    file_error::kNotEditFile, file_error::kNoSuchFile,   file_error::kIllegalName, file_error::kNoSuchDevice,
+    file_error::kNotOpen,      file_error::kNoSuchNode,   file_error::kIllegalCount, file_error::kTooManyFiles,
+    file_error::kFileFull,     file_error::kSecurity,       file_error::kFileBad,     file_error::kDeviceDown,
+    file_error::kDeviceError,
 };
 
 void check(bool holds) {
     if (!holds) __builtin_trap();
 }
 
-testsupport::Sandbox* box = nullptr;
+test_support::Sandbox* box = nullptr;
 std::string subvolume;
 
 std::string host_path(size_t k) { return subvolume + "/f" + std::to_string(k); }
@@ -81,10 +81,10 @@ std::string_view within_budget(std::string_view content, size_t& lines_left) {
 }
 
 void make_tree(std::string_view files) {
-    for (size_t k = 0; k < MAX_FILES; ++k) remove_file(k);
-    size_t lines_left = MAX_LINES;
-    for (size_t k = 0; k < MAX_FILES && !files.empty(); ++k) {
-        const size_t end = std::min(files.find(SEPARATOR), files.size());
+    for (size_t k = 0; k < kMaxFiles; ++k) remove_file(k);
+    size_t lines_left = kMaxLines;
+    for (size_t k = 0; k < kMaxFiles && !files.empty(); ++k) {
+        const size_t end = std::min(files.find(kSeparator), files.size());
         const std::string_view file = files.substr(0, end);
         files.remove_prefix(std::min(end + 1, files.size()));
         const char kind = file.empty() ? '-' : file[0];
@@ -97,9 +97,9 @@ void make_tree(std::string_view files) {
 
 int open_platform_files() {
     int open = 0;
-    for (int16_t fnum = 0; fnum < PROBED_FILE_NUMBERS; ++fnum) {
-        int16_t lasterror = 0;
-        open += FILE_GETINFO_(fnum, &lasterror, nullptr) == 0;
+    for (int16_t file_number = 0; file_number < kProbedFileNumbers; ++file_number) {
+        int16_t last_error = 0;
+        open += FILE_GETINFO_(file_number, &last_error, nullptr) == 0;
     }
     return open;
 }
@@ -114,41 +114,42 @@ int open_host_descriptors() {
 }
 
 bool is_file_system_error(int16_t result) {
-    for (const int16_t error : FILE_SYSTEM_ERRORS)
+    for (const int16_t error : kFileSystemErrors)
         if (result == error) return true;
     return false;
 }
 
-bool same_name(const STACKENTRY& a, const STACKENTRY& b) { return std::memcmp(a.NAME, b.NAME, NAME_BYTES) == 0; }
+bool same_name(const STACKENTRY& a, const STACKENTRY& b) { return std::memcmp(a.NAME, b.NAME, kNameBytes) == 0; }
 
 struct Caller {
-    int16_t linemax;
+    int16_t line_max;
     std::unique_ptr<char[]> line;
-    int16_t linelen = -1;
+    int16_t line_length = -1;
     FILESTACK stack;
-    bool errname_given;
-    int16_t errmax;
-    std::unique_ptr<char[]> errname;
-    int16_t errlen = -1;
+    bool error_name_given;
+    int16_t error_name_max;
+    std::unique_ptr<char[]> error_name;
+    int16_t error_name_length = -1;
 
     int16_t next() {
-        return READOBEYFILE("f0", 2, line.get(), linemax, &linelen, &stack,
-                            errname_given ? errname.get() : nullptr, errname_given ? &errmax : nullptr,
-                            errname_given ? &errlen : nullptr);
+        return READOBEYFILE("f0", 2, line.get(), line_max, &line_length, &stack,
+                            error_name_given ? error_name.get() : nullptr,
+                            error_name_given ? &error_name_max : nullptr,
+                            error_name_given ? &error_name_length : nullptr);
     }
 };
 
 void check_entries(const FILESTACK& stack) {
     for (int16_t k = 0; k <= stack.LEVEL; ++k)
-        check(stack.ENTRIES[k].NAMELEN >= 0 && stack.ENTRIES[k].NAMELEN <= NAME_BYTES);
+        check(stack.ENTRIES[k].NAMELEN >= 0 && stack.ENTRIES[k].NAMELEN <= kNameBytes);
 }
 
 void check_line(const Caller& c) {
     const FILESTACK& s = c.stack;
     check(s.LEVEL >= 0 && s.LEVEL < s.CAPACITY);
-    check(c.linelen >= 0 && c.linelen < c.linemax);
-    check(c.line[c.linelen] == 0);
-    check(std::memchr(c.line.get(), '\n', static_cast<size_t>(c.linelen)) == nullptr);
+    check(c.line_length >= 0 && c.line_length < c.line_max);
+    check(c.line[c.line_length] == 0);
+    check(std::memchr(c.line.get(), '\n', static_cast<size_t>(c.line_length)) == nullptr);
     for (int16_t k = 0; k <= s.LEVEL; ++k) {
         check(s.ENTRIES[k].FNUM != -1);
         for (int16_t j = 0; j < k; ++j) {
@@ -161,10 +162,10 @@ void check_line(const Caller& c) {
 }
 
 void check_reported(const Caller& c, const STACKENTRY& culprit) {
-    if (!c.errname_given) return;
-    const int16_t count = std::min(culprit.NAMELEN, c.errmax);
-    check(c.errlen == count);
-    check(std::memcmp(c.errname.get(), culprit.NAME, static_cast<size_t>(count)) == 0);
+    if (!c.error_name_given) return;
+    const int16_t count = std::min(culprit.NAMELEN, c.error_name_max);
+    check(c.error_name_length == count);
+    check(std::memcmp(c.error_name.get(), culprit.NAME, static_cast<size_t>(count)) == 0);
 }
 
 void check_failure(const Caller& c, int16_t result) {
@@ -172,9 +173,9 @@ void check_failure(const Caller& c, int16_t result) {
     check(s.LEVEL >= 0 && s.LEVEL < s.CAPACITY);
     for (int16_t k = 0; k <= s.LEVEL; ++k) check(s.ENTRIES[k].FNUM == -1);
     check(open_platform_files() == 0);
-    if (result == CHAIN_TOO_DEEP) {
+    if (result == kChainTooDeep) {
         check(s.LEVEL == s.CAPACITY - 1);
-    } else if (result == CHAIN_LOOP) {
+    } else if (result == kChainLoop) {
         // Only the new entry can repeat a name; the report names its twin.
         check(s.LEVEL > 0);
         int16_t twin = -1;
@@ -195,7 +196,7 @@ void check_failure(const Caller& c, int16_t result) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // One root for the whole process, removed at its exit.
-    static testsupport::Sandbox sandbox;
+    static test_support::Sandbox sandbox;
     box = &sandbox;
     subvolume = box->path("G/system/startup");
     box->mkdir("G/system/startup");
@@ -208,25 +209,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     make_tree(std::string_view(reinterpret_cast<const char*>(data + 3), size - 3));
 
     Caller c;
-    c.linemax = static_cast<int16_t>(FULL_LINE - data[1] % FULL_LINE);
-    c.line.reset(new char[static_cast<size_t>(c.linemax)]);
-    c.errname_given = data[2] != LEFT_OUT;
-    c.errmax = static_cast<int16_t>(data[2] % (NAME_BYTES + 1));
-    c.errname.reset(new char[static_cast<size_t>(c.errmax)]);
+    c.line_max = static_cast<int16_t>(kFullLine - data[1] % kFullLine);
+    c.line.reset(new char[static_cast<size_t>(c.line_max)]);
+    c.error_name_given = data[2] != kLeftOut;
+    c.error_name_max = static_cast<int16_t>(data[2] % (kNameBytes + 1));
+    c.error_name.reset(new char[static_cast<size_t>(c.error_name_max)]);
     // Stale bytes, as a stack used before would hold.
     std::memset(&c.stack, 0x5A, sizeof c.stack);
     c.stack.LEVEL = -1;
-    c.stack.CAPACITY = static_cast<int16_t>(1 + data[0] % MAX_CHAINED_FILES);
+    c.stack.CAPACITY = static_cast<int16_t>(1 + data[0] % kMaxChainedFiles);
 
     int16_t result = 0;
     int calls = 0;
-    for (; calls < MAX_CALLS && (result = c.next()) == 0; ++calls) {
+    for (; calls < kMaxCalls && (result = c.next()) == 0; ++calls) {
         check_entries(c.stack);
         check_line(c);
     }
-    check(calls < MAX_CALLS);
+    check(calls < kMaxCalls);
     check_entries(c.stack);
-    if (result == CHAIN_END) {
+    if (result == kChainEnd) {
         check(c.stack.LEVEL == -1);
         check(open_platform_files() == 0);
     } else {

@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr size_t MAX_SET = 7;
-constexpr unsigned char UNWRITTEN = 0xA5;
+constexpr size_t kMaxSet = 7;
+constexpr unsigned char kUnwritten = 0xA5;
 
 bool member(unsigned char c, const std::string& set) { return set.find(static_cast<char>(c)) != std::string::npos; }
 
@@ -32,7 +32,7 @@ std::string reference_copy(const std::string& text, const std::string& special, 
         else
             copy += c;
     }
-    return copy.substr(0, NORMTEXT_BYTES - 1);
+    return copy.substr(0, kNormtextBytes - 1);
 }
 
 struct Word {
@@ -41,7 +41,7 @@ struct Word {
 
 std::vector<Word> words_of(const std::string& copy) {
     std::vector<Word> words;
-    for (size_t i = 0; i < copy.size() && words.size() < TOKEN_ROWS;) {
+    for (size_t i = 0; i < copy.size() && words.size() < kTokenRows;) {
         if (copy[i] == ' ') {
             ++i;
             continue;
@@ -56,7 +56,7 @@ std::vector<Word> words_of(const std::string& copy) {
 bool untouched(const void* bytes, size_t count) {
     const unsigned char* b = static_cast<const unsigned char*>(bytes);
     for (size_t i = 0; i < count; ++i)
-        if (b[i] != UNWRITTEN) return false;
+        if (b[i] != kUnwritten) return false;
     return true;
 }
 
@@ -64,10 +64,10 @@ void check(bool holds) {
     if (!holds) __builtin_trap();
 }
 
-void check_rows(const TOKENAREA_T& area, const std::string& copy) {
+void check_rows(const TokenArea& area, const std::string& copy) {
     const std::vector<Word> words = words_of(copy);
     const char* const end = area.NORMTEXT + copy.size();
-    for (size_t k = 0; k < TOKEN_ROWS; ++k) {
+    for (size_t k = 0; k < kTokenRows; ++k) {
         const TOKEN& row = area.TOKENS[k];
         // The bytes between START and LEN belong to nobody: never written.
         const unsigned char* pad = reinterpret_cast<const unsigned char*>(&row.LEN) + sizeof row.LEN;
@@ -87,34 +87,34 @@ void check_rows(const TOKENAREA_T& area, const std::string& copy) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
-    const size_t speciallen = data[0] % (MAX_SET + 1);
-    const size_t separatorlen = data[1] % (MAX_SET + 1);
-    if (size - 2 < speciallen + separatorlen) return 0;
+    const size_t special_length = data[0] % (kMaxSet + 1);
+    const size_t separators_length = data[1] % (kMaxSet + 1);
+    if (size - 2 < special_length + separators_length) return 0;
     const char* bytes = reinterpret_cast<const char*>(data + 2);
-    const std::string special(bytes, speciallen);
-    const std::string separators(bytes + speciallen, separatorlen);
-    const size_t textlen = size - 2 - speciallen - separatorlen;
-    if (textlen > INT16_MAX) return 0;
-    const std::string text(bytes + speciallen + separatorlen, textlen);
+    const std::string special(bytes, special_length);
+    const std::string separators(bytes + special_length, separators_length);
+    const size_t text_length = size - 2 - special_length - separators_length;
+    if (text_length > INT16_MAX) return 0;
+    const std::string text(bytes + special_length + separators_length, text_length);
 
     // Exactly sized, so that any byte beyond the area is caught; a set of
     // count 0 is handed real bytes, which must not count as members.
-    auto area = std::make_unique<TOKENAREA_T>();
-    std::memset(area.get(), UNWRITTEN, sizeof *area);
-    const std::unique_ptr<char[]> text_copy(new char[textlen]);
-    std::memcpy(text_copy.get(), text.data(), textlen);
-    const char* special_set = speciallen ? special.data() : bytes;
-    const char* separator_set = separatorlen ? separators.data() : bytes;
+    auto area = std::make_unique<TokenArea>();
+    std::memset(area.get(), kUnwritten, sizeof *area);
+    const std::unique_ptr<char[]> text_copy(new char[text_length]);
+    std::memcpy(text_copy.get(), text.data(), text_length);
+    const char* special_set = special_length ? special.data() : bytes;
+    const char* separator_set = separators_length ? separators.data() : bytes;
 
-    PARSER(text_copy.get(), static_cast<int16_t>(textlen), area.get(), special_set,
-           static_cast<int16_t>(speciallen), separator_set, static_cast<int16_t>(separatorlen));
+    PARSER(text_copy.get(), static_cast<int16_t>(text_length), area.get(), special_set,
+           static_cast<int16_t>(special_length), separator_set, static_cast<int16_t>(separators_length));
 
     // A copy that equals the reference up to its zero byte inside NORMTEXT was
     // written in order and ended there: nothing went past NORMTEXT.
     const std::string copy = reference_copy(text, special, separators);
     check(std::memcmp(area->NORMTEXT, copy.data(), copy.size()) == 0);
     check(area->NORMTEXT[copy.size()] == 0);
-    check(std::memcmp(text_copy.get(), text.data(), textlen) == 0);
+    check(std::memcmp(text_copy.get(), text.data(), text_length) == 0);
     check_rows(*area, copy);
     return 0;
 }

@@ -21,11 +21,11 @@ namespace {
 
 // The layout, kept here apart from guardian.h's on purpose: the target checks
 // the message that the stand-in builds against the layout as documented.
-constexpr size_t TEXT_AT = 66;
-constexpr size_t OUT_AT = 42;
-constexpr size_t TEXT_MAX = 529;
-constexpr size_t MAX_ARGS = 64;
-constexpr int16_t NAME_ROOM = 36;
+constexpr size_t kTextAt = 66;
+constexpr size_t kOutAt = 42;
+constexpr size_t kTextMax = 529;
+constexpr size_t kMaxArgs = 64;
+constexpr int16_t kNameRoom = 36;
 
 void check(bool holds) {
     if (!holds) __builtin_trap();
@@ -60,21 +60,21 @@ bool parameter_text(const std::vector<std::string>& args, std::string& text) {
 
 void check_out_name(const char* message) {
     int16_t words[12];
-    std::memcpy(words, message + OUT_AT, sizeof words);
-    char name[NAME_ROOM];
+    std::memcpy(words, message + kOutAt, sizeof words);
+    char name[kNameRoom];
     int16_t length = -1;
-    check(OLDFILENAME_TO_FILENAME_(words, name, NAME_ROOM, &length) == 0);
-    check(length > 0 && length <= NAME_ROOM);
-    char resolved[NAME_ROOM];
+    check(OLDFILENAME_TO_FILENAME_(words, name, kNameRoom, &length) == 0);
+    check(length > 0 && length <= kNameRoom);
+    char resolved[kNameRoom];
     int16_t resolved_length = -1;
-    check(FILENAME_RESOLVE_(name, length, resolved, NAME_ROOM, &resolved_length, 1) == 0);
+    check(FILENAME_RESOLVE_(name, length, resolved, kNameRoom, &resolved_length, 1) == 0);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Settings pinned, and two other nodes for OUT names that carry one.
-    static testsupport::Sandbox sandbox;
+    static test_support::Sandbox sandbox;
     sandbox.mkdir("E/dev");
     sandbox.mkdir("E/zz");
     check(host::testing::begin_run(nullptr)); // which reads the node table
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> args;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    for (size_t at = 0; at <= size && args.size() < MAX_ARGS;) {
+    for (size_t at = 0; at <= size && args.size() < kMaxArgs;) {
         const size_t end = std::min(input.find('\0', at), size);
         args.emplace_back(input.substr(at, end - at));
         at = end + 1;
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& a : args) argv.push_back(a.c_str());
 
     // Exactly the message's size, so that a byte beyond it is caught.
-    const std::unique_ptr<int16_t[]> message(new int16_t[STARTUP_MSG_BYTES / 2]);
+    const std::unique_ptr<int16_t[]> message(new int16_t[kStartupMessageBytes / 2]);
     int16_t length = -1;
     std::string error;
     const bool accepted =
@@ -105,14 +105,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!accepted) {
         check(!error.empty() && error.find('\n') == std::string::npos);
         // Without a run-option list only a text too long is refused.
-        check(command_line(args).starts_with('/') || text.size() > TEXT_MAX);
+        check(command_line(args).starts_with('/') || text.size() > kTextMax);
         return 0;
     }
-    check(closed && text.size() <= TEXT_MAX);
-    check(length == static_cast<int16_t>(TEXT_AT + text.size() + 1));
+    check(closed && text.size() <= kTextMax);
+    check(length == static_cast<int16_t>(kTextAt + text.size() + 1));
     const char* bytes = reinterpret_cast<const char*>(message.get());
-    check(std::memcmp(bytes + TEXT_AT, text.data(), text.size()) == 0);
-    for (size_t i = TEXT_AT + text.size(); i < STARTUP_MSG_BYTES; ++i) check(bytes[i] == 0);
+    check(std::memcmp(bytes + kTextAt, text.data(), text.size()) == 0);
+    for (size_t i = kTextAt + text.size(); i < kStartupMessageBytes; ++i) check(bytes[i] == 0);
     check_out_name(bytes);
     return 0;
 }

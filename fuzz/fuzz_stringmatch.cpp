@@ -17,12 +17,12 @@
 
 namespace {
 
-constexpr size_t MAX_PATTERN = 12;
-constexpr size_t MAX_TEXT = 128;
+constexpr size_t kMaxPattern = 12;
+constexpr size_t kMaxText = 128;
 // The matcher backtracks by design: each asterisk tries every run length, some
 // C(n + k, k) calls for k asterisks and n text bytes. Inputs above this many
 // would only measure that.
-constexpr double MAX_BACKTRACKING = 1e6;
+constexpr double kMaxBacktracking = 1e6;
 
 bool is_ascii_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -46,12 +46,12 @@ bool reference_matches(const unsigned char* text, size_t n, const unsigned char*
 }
 
 int16_t reference(const unsigned char* text, int16_t n, const unsigned char* pattern, int16_t m,
-                  const int16_t* casesensitive) {
+                  const int16_t* case_sensitive) {
     if (text == nullptr) return -1;
     if (pattern == nullptr) return -2;
     if (n < 0) return -3;
     if (m < 0) return -4;
-    const bool exact = casesensitive != nullptr && *casesensitive != 0;
+    const bool exact = case_sensitive != nullptr && *case_sensitive != 0;
     return reference_matches(text, static_cast<size_t>(n), pattern, static_cast<size_t>(m), exact) ? 2 : 0;
 }
 
@@ -95,33 +95,33 @@ void check_scanners(const uint8_t* text, size_t n, int16_t test) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     const uint8_t flags = data[0];
-    const size_t patlen = data[1] % (MAX_PATTERN + 1);
-    if (size - 2 < patlen) return 0;
-    const size_t textlen = size - 2 - patlen;
-    if (textlen > MAX_TEXT) return 0;
+    const size_t pattern_length = data[1] % (kMaxPattern + 1);
+    if (size - 2 < pattern_length) return 0;
+    const size_t text_length = size - 2 - pattern_length;
+    if (text_length > kMaxText) return 0;
 
     // Each at the very end of a heap block, so that a read beyond it is
     // caught, also of an empty one: a block of no bytes would still give one.
-    std::vector<unsigned char> pattern_block(1 + patlen);
-    std::vector<unsigned char> text_block(1 + textlen);
-    std::memcpy(pattern_block.data() + 1, data + 2, patlen);
-    std::memcpy(text_block.data() + 1, data + 2 + patlen, textlen);
+    std::vector<unsigned char> pattern_block(1 + pattern_length);
+    std::vector<unsigned char> text_block(1 + text_length);
+    std::memcpy(pattern_block.data() + 1, data + 2, pattern_length);
+    std::memcpy(text_block.data() + 1, data + 2 + pattern_length, text_length);
     const unsigned char* pattern = pattern_block.data() + 1;
     const unsigned char* text = text_block.data() + 1;
-    if (backtracking(textlen, pattern, patlen) > MAX_BACKTRACKING) return 0;
+    if (backtracking(text_length, pattern, pattern_length) > kMaxBacktracking) return 0;
 
     const int16_t case_values[] = {0, 0, 1, -7};
-    const int16_t* casesensitive = (flags & 3) == 0 ? nullptr : &case_values[flags & 3];
+    const int16_t* case_sensitive = (flags & 3) == 0 ? nullptr : &case_values[flags & 3];
     const int16_t negative = (flags & 64) ? INT16_MIN : -1;
     // A left-out text or pattern is a null address; an empty one is not.
     const unsigned char* t = (flags & 4) ? nullptr : text;
     const unsigned char* p = (flags & 8) ? nullptr : pattern;
-    const int16_t n = (flags & 16) ? negative : static_cast<int16_t>(textlen);
-    const int16_t m = (flags & 32) ? negative : static_cast<int16_t>(patlen);
+    const int16_t n = (flags & 16) ? negative : static_cast<int16_t>(text_length);
+    const int16_t m = (flags & 32) ? negative : static_cast<int16_t>(pattern_length);
 
     const int16_t got = STRINGMATCH(reinterpret_cast<const char*>(t), n, reinterpret_cast<const char*>(p), m,
-                                    casesensitive);
-    if (got != reference(t, n, p, m, casesensitive)) __builtin_trap();
-    check_scanners(data + 2 + patlen, textlen, static_cast<int16_t>((data[0] << 8) | data[1]));
+                                    case_sensitive);
+    if (got != reference(t, n, p, m, case_sensitive)) __builtin_trap();
+    check_scanners(data + 2 + pattern_length, text_length, static_cast<int16_t>((data[0] << 8) | data[1]));
     return 0;
 }

@@ -8,18 +8,18 @@
 
 namespace {
 
-constexpr int16_t CHAIN_INDENT_BLANKS = 20;
+constexpr int16_t kChainIndentBlanks = 20;
 
 // Bytes of `name` to skip for display: the local node's name and its period
 // when the name begins with them, else none.
-int16_t local_prefix_length(const char* name, int16_t namelen) {
-    char prefix[NODENAME_MAX + 1];
-    int16_t nodelen = 0;
-    if (NODENUMBER_TO_NODENAME_(nullptr, prefix, NODENAME_MAX, &nodelen) != 0) return 0;
-    prefix[nodelen] = '.';
-    const int16_t p = static_cast<int16_t>(nodelen + 1);
+int16_t local_prefix_length(const char* name, int16_t name_length) {
+    char prefix[kNodeNameMax + 1];
+    int16_t node_name_length = 0;
+    if (NODENUMBER_TO_NODENAME_(nullptr, prefix, kNodeNameMax, &node_name_length) != 0) return 0;
+    prefix[node_name_length] = '.';
+    const int16_t p = static_cast<int16_t>(node_name_length + 1);
     // A name no longer than the prefix cannot carry it; never read past it.
-    if (namelen < p) return 0;
+    if (name_length < p) return 0;
     return FILENAME_COMPARE_(prefix, p, name, p) == 0 ? p : 0;
 }
 
@@ -27,39 +27,39 @@ int16_t local_prefix_length(const char* name, int16_t namelen) {
 // two or three 16-byte moves, the last one ending at its last byte (where
 // the compiler would move them one by one, some 18 instructions a name shown).
 void move_shown(char* out, const char* name, int16_t count) {
-    constexpr int16_t MOVE = 16;
-    if (count < MOVE || count > 3 * MOVE) {
+    constexpr int16_t kMove = 16;
+    if (count < kMove || count > 3 * kMove) {
         std::memcpy(out, name, static_cast<size_t>(count));
         return;
     }
-    std::memcpy(out, name, MOVE);
-    if (count > 2 * MOVE) std::memcpy(out + MOVE, name + MOVE, MOVE);
-    std::memcpy(out + count - MOVE, name + count - MOVE, MOVE);
+    std::memcpy(out, name, kMove);
+    if (count > 2 * kMove) std::memcpy(out + kMove, name + kMove, kMove);
+    std::memcpy(out + count - kMove, name + count - kMove, kMove);
 }
 
 } // namespace
 
-void STRIPMYNODENAME_(const char* name, int16_t namelen, char* out, int16_t outmax,
-                      int16_t* outlen) {
-    const int16_t skip = namelen > 0 && name[0] == '\\' ? local_prefix_length(name, namelen) : 0;
-    const int16_t count = std::min<int16_t>(static_cast<int16_t>(namelen - skip), outmax);
-    *outlen = count;
+void STRIPMYNODENAME_(const char* name, int16_t name_length, char* out, int16_t out_max,
+                      int16_t* out_length) {
+    const int16_t skip = name_length > 0 && name[0] == '\\' ? local_prefix_length(name, name_length) : 0;
+    const int16_t count = std::min<int16_t>(static_cast<int16_t>(name_length - skip), out_max);
+    *out_length = count;
     move_shown(out, name + skip, count);
 }
 
 // A second entry name, kept for callers outside this program.
-void ZVK_STRIPMYNODENAME_(const char* name, int16_t namelen, char* out, int16_t outmax,
-                          int16_t* outlen) {
-    STRIPMYNODENAME_(name, namelen, out, outmax, outlen);
+void ZVK_STRIPMYNODENAME_(const char* name, int16_t name_length, char* out, int16_t out_max,
+                          int16_t* out_length) {
+    STRIPMYNODENAME_(name, name_length, out, out_max, out_length);
 }
 
 void PRINTFILECHAIN(const FILESTACK* stack) {
     const int16_t top = stack->LEVEL;
     for (int16_t k = 0; k <= top; ++k) {
         const STACKENTRY& entry = stack->ENTRIES[k];
-        std::memset(OUTBUF, ' ', CHAIN_INDENT_BLANKS);
+        std::memset(OUTBUF, ' ', kChainIndentBlanks);
         int16_t shown = 0;
-        STRIPMYNODENAME_(entry.NAME, entry.NAMELEN, OUTBUF + k, NAME_BYTES, &shown);
+        STRIPMYNODENAME_(entry.NAME, entry.NAMELEN, OUTBUF + k, kNameBytes, &shown);
         OUTPTR = OUTBUF + k + shown;
         TWRITE(OUTFNUM, OUTBUF, static_cast<int16_t>(k + shown));
     }

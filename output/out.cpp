@@ -6,52 +6,52 @@
 
 #include "platform/guardian.h"
 
-char OUTBUF[OUTBUF_BYTES];
+char OUTBUF[kOutbufBytes];
 char* OUTPTR = nullptr;
 int16_t OUTFNUM = -1;
 
 namespace {
 
 // Opens for reading and writing; the platform creates a missing file.
-int16_t open_edit_read_write(const char* name, int16_t length, int16_t* filenum) {
+int16_t open_edit_read_write(const char* name, int16_t length, int16_t* file_number) {
     const int16_t read_write = 0;
-    return OPENEDIT_(name, length, filenum, &read_write);
+    return OPENEDIT_(name, length, file_number, &read_write);
 }
 
 bool is_break(int16_t error) {
-    return error == fserr::BREAK_PENDING || error == fserr::BREAK_ON_TERMINAL;
+    return error == file_error::kBreakPending || error == file_error::kBreakOnTerminal;
 }
 
 } // namespace
 
-int16_t OPENOUTFILE(const char* name, int16_t length, int16_t* filenum) {
-    *filenum = -1;
-    int16_t typeinfo[TYPEINFO_WORDS] = {};
-    const int16_t error = FILE_GETINFOBYNAME_(name, length, typeinfo);
+int16_t OPENOUTFILE(const char* name, int16_t length, int16_t* file_number) {
+    *file_number = -1;
+    int16_t type_info[kTypeInfoWords] = {};
+    const int16_t error = FILE_GETINFOBYNAME_(name, length, type_info);
     if (error == 0) {
-        if (typeinfo[TYPEINFO_FILE_CODE] == FILECODE_EDIT)
-            return open_edit_read_write(name, length, filenum);
-        return FILE_OPEN_(name, length, filenum);
+        if (type_info[kTypeInfoFileCode] == kFileCodeEdit)
+            return open_edit_read_write(name, length, file_number);
+        return FILE_OPEN_(name, length, file_number);
     }
-    if (error == fserr::NO_SUCH_FILE) return open_edit_read_write(name, length, filenum);
+    if (error == file_error::kNoSuchFile) return open_edit_read_write(name, length, file_number);
     return error;
 }
 
-int16_t TWRITE(int16_t filenum, const char* buffer, int16_t length) {
-    if (filenum == -1) return 0;
-    int16_t typeinfo[TYPEINFO_WORDS] = {};
-    FILE_GETINFO_(filenum, nullptr, typeinfo);
-    if (typeinfo[TYPEINFO_FILE_CODE] == FILECODE_EDIT)
-        WRITEEDIT(filenum, -2, buffer, length);
+int16_t TWRITE(int16_t file_number, const char* buffer, int16_t length) {
+    if (file_number == -1) return 0;
+    int16_t type_info[kTypeInfoWords] = {};
+    FILE_GETINFO_(file_number, nullptr, type_info);
+    if (type_info[kTypeInfoFileCode] == kFileCodeEdit)
+        WRITEEDIT(file_number, -2, buffer, length);
     else
-        WRITEX(filenum, buffer, length);
-    int16_t lasterror = 0;
-    FILE_GETINFO_(filenum, &lasterror, nullptr);
-    if (typeinfo[TYPEINFO_DEVICE_TYPE] == DEVICE_TERMINAL && is_break(lasterror)) {
+        WRITEX(file_number, buffer, length);
+    int16_t last_error = 0;
+    FILE_GETINFO_(file_number, &last_error, nullptr);
+    if (type_info[kTypeInfoDeviceType] == kDeviceTerminal && is_break(last_error)) {
         CLOSEALLEDIT();
         PROCESS_STOP_(nullptr, nullptr, 0, nullptr);
     }
-    return lasterror;
+    return last_error;
 }
 
 char* move_bytes(char* dest, const char* bytes, int16_t count) {

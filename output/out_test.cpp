@@ -11,8 +11,8 @@
 #include "platform/guardian.h"
 #include "support/sandbox.h"
 
-using testsupport::run_in_child;
-using testsupport::Sandbox;
+using test_support::run_in_child;
+using test_support::Sandbox;
 
 namespace {
 
@@ -32,7 +32,7 @@ void open_home_terminal() {
 STACKENTRY entry(const std::string& name) {
     STACKENTRY e{};
     e.FNUM = -1;
-    std::memset(e.NAME, ' ', NAME_BYTES);
+    std::memset(e.NAME, ' ', kNameBytes);
     std::memcpy(e.NAME, name.data(), name.size());
     e.NAMELEN = static_cast<int16_t>(name.size());
     return e;
@@ -86,7 +86,7 @@ TEST(PrintFileChain, IndentsEachLevelByOne) {
     auto r = run_in_child([] {
         open_home_terminal();
         FILESTACK stack{};
-        stack.CAPACITY = MAX_CHAINED_FILES;
+        stack.CAPACITY = kMaxChainedFiles;
         stack.ENTRIES[0] = entry("\\PROD.$SYSTEM.STARTUP.A");
         stack.ENTRIES[1] = entry("\\PROD.$DATA.NET.B");
         stack.ENTRIES[2] = entry("\\OTHER.$X.Y.Z");
@@ -107,26 +107,26 @@ TEST(OpenOutFile, AppendsToEditFilesAndReportsOtherErrors) {
         std::string name;
         int16_t error;
         std::string before; // host file content before, "" when missing
-        std::string hostfile;
+        std::string host_file;
     } cases[] = {
         {"$SYSTEM.STARTUP.LOG", 0, "old line\n", "G/system/startup/log"},
         {"$SYSTEM.NEWSUB.LOG", 0, "", "G/system/newsub/log"},
-        {"$NOVOL.STARTUP.LOG", fserr::NO_SUCH_DEVICE, "", ""},
-        {"$SYSTEM.STARTUP", fserr::ILLEGAL_NAME, "", ""},
+        {"$NOVOL.STARTUP.LOG", file_error::kNoSuchDevice, "", ""},
+        {"$SYSTEM.STARTUP", file_error::kIllegalName, "", ""},
     };
     for (const auto& c : cases) {
-        int16_t fnum = 7;
-        EXPECT_EQ(OPENOUTFILE(c.name.data(), static_cast<int16_t>(c.name.size()), &fnum), c.error)
+        int16_t file_number = 7;
+        EXPECT_EQ(OPENOUTFILE(c.name.data(), static_cast<int16_t>(c.name.size()), &file_number), c.error)
             << c.name;
         if (c.error != 0) {
-            EXPECT_EQ(fnum, -1) << c.name;
+            EXPECT_EQ(file_number, -1) << c.name;
             continue;
         }
-        TWRITE(fnum, "first", 5);
-        TWRITE(fnum, "", 0);
-        TWRITE(fnum, "last", 4);
+        TWRITE(file_number, "first", 5);
+        TWRITE(file_number, "", 0);
+        TWRITE(file_number, "last", 4);
         CLOSEALLEDIT();
-        EXPECT_EQ(box.read(c.hostfile), c.before + "first\n\nlast\n") << c.name;
+        EXPECT_EQ(box.read(c.host_file), c.before + "first\n\nlast\n") << c.name;
     }
 }
 

@@ -16,38 +16,38 @@ namespace {
 
 struct Call {
     std::string procedure;
-    int16_t filenum;
+    int16_t file_number;
     bool operator==(const Call&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const Call& c) {
-    return os << c.procedure << '(' << c.filenum << ')';
+    return os << c.procedure << '(' << c.file_number << ')';
 }
 
 // What the double reports of every file number, and what it was asked.
-int16_t file_code = 0;
-int16_t last_error = 0;
+int16_t reported_file_code = 0;
+int16_t reported_last_error = 0;
 std::vector<Call> calls;
 
 } // namespace
 
-int16_t FILE_GETINFO_(int16_t filenum, int16_t* lasterror, int16_t* typeinfo) {
-    calls.push_back({"FILE_GETINFO_", filenum});
-    if (lasterror != nullptr) *lasterror = last_error;
-    if (typeinfo != nullptr) {
-        typeinfo[TYPEINFO_DEVICE_TYPE] = DEVICE_DISK;
-        typeinfo[TYPEINFO_FILE_CODE] = file_code;
+int16_t FILE_GETINFO_(int16_t file_number, int16_t* last_error, int16_t* type_info) {
+    calls.push_back({"FILE_GETINFO_", file_number});
+    if (last_error != nullptr) *last_error = reported_last_error;
+    if (type_info != nullptr) {
+        type_info[kTypeInfoDeviceType] = kDeviceDisk;
+        type_info[kTypeInfoFileCode] = reported_file_code;
     }
     return 0;
 }
 
-int16_t WRITEX(int16_t filenum, const char*, int16_t) {
-    calls.push_back({"WRITEX", filenum});
+int16_t WRITEX(int16_t file_number, const char*, int16_t) {
+    calls.push_back({"WRITEX", file_number});
     return 0;
 }
 
-int16_t WRITEEDIT(int16_t filenum, int32_t, const char*, int16_t) {
-    calls.push_back({"WRITEEDIT", filenum});
+int16_t WRITEEDIT(int16_t file_number, int32_t, const char*, int16_t) {
+    calls.push_back({"WRITEEDIT", file_number});
     return 0;
 }
 
@@ -77,21 +77,21 @@ void PROCESS_STOP_(const int16_t*, const char*, int16_t, const int16_t*) {
 
 TEST(Twrite, CallsTheFileProceduresOnlyForAnOpenFile) {
     const struct {
-        int16_t filenum;
-        int16_t file_code;
+        int16_t file_number;
+        int16_t reported_file_code;
         int16_t error; // TWRITE's result
         std::vector<Call> calls;
     } cases[] = {
         {-1, 0, 0, {}},
-        {3, FILECODE_EDIT, fserr::FILE_FULL,
+        {3, kFileCodeEdit, file_error::kFileFull,
          {{"FILE_GETINFO_", 3}, {"WRITEEDIT", 3}, {"FILE_GETINFO_", 3}}},
-        {4, 0, fserr::FILE_FULL, {{"FILE_GETINFO_", 4}, {"WRITEX", 4}, {"FILE_GETINFO_", 4}}},
+        {4, 0, file_error::kFileFull, {{"FILE_GETINFO_", 4}, {"WRITEX", 4}, {"FILE_GETINFO_", 4}}},
     };
     for (const auto& c : cases) {
-        file_code = c.file_code;
-        last_error = fserr::FILE_FULL;
+        reported_file_code = c.reported_file_code;
+        reported_last_error = file_error::kFileFull;
         calls.clear();
-        EXPECT_EQ(TWRITE(c.filenum, "line", 4), c.error) << c.filenum;
-        EXPECT_EQ(calls, c.calls) << c.filenum;
+        EXPECT_EQ(TWRITE(c.file_number, "line", 4), c.error) << c.file_number;
+        EXPECT_EQ(calls, c.calls) << c.file_number;
     }
 }

@@ -113,7 +113,7 @@ int16_t flush(OpenFile& f) {
         f.end = 0;
         return f.lost;
     }
-    const int failure = f.kind == Kind::EDIT_WRITER ? append_block(f) : write_block(f);
+    const int failure = f.kind == SlotUse::kEditWriter ? append_block(f) : write_block(f);
     f.end = 0;
     if (failure == 0) return 0;
     if (failure == EPIPE) return host::error_of(failure);
@@ -140,7 +140,7 @@ void add_to_block(OpenFile& f, const char* line, int16_t count) {
 // A terminal's line goes out at once, unless a BREAK answers it. Out of
 // line: the block's lines take the short way (some 3 instructions a line).
 [[gnu::noinline]] int16_t write_terminal_line(OpenFile& f, const char* line, int16_t count) {
-    if (take_break()) return fserr::BREAK_ON_TERMINAL;
+    if (take_break()) return file_error::kBreakOnTerminal;
     add_to_block(f, line, count);
     return flush(f);
 }
@@ -148,8 +148,8 @@ void add_to_block(OpenFile& f, const char* line, int16_t count) {
 } // namespace
 
 int16_t write_line(OpenFile& f, const char* line, int16_t count) {
-    if (count < 0) return fserr::ILLEGAL_COUNT;
-    if (f.kind == Kind::TERMINAL) return write_terminal_line(f, line, count);
+    if (count < 0) return file_error::kIllegalCount;
+    if (f.kind == SlotUse::kTerminal) return write_terminal_line(f, line, count);
     if (f.end + static_cast<size_t>(count) + 1 > f.block_limit)
         if (const int16_t error = flush(f)) return error;
     add_to_block(f, line, count);
@@ -158,17 +158,17 @@ int16_t write_line(OpenFile& f, const char* line, int16_t count) {
 
 } // namespace host
 
-int16_t WRITEX(int16_t filenum, const char* buffer, int16_t count) {
-    host::OpenFile* f = host::open_file(filenum);
-    if (f == nullptr) return fserr::NOT_OPEN;
-    if (!host::is_writer(f->kind)) return f->lasterror = fserr::NOT_EDIT_FILE;
-    return f->lasterror = host::write_line(*f, buffer, count);
+int16_t WRITEX(int16_t file_number, const char* buffer, int16_t count) {
+    host::OpenFile* f = host::open_file(file_number);
+    if (f == nullptr) return file_error::kNotOpen;
+    if (!host::is_writer(f->kind)) return f->last_error = file_error::kNotEditFile;
+    return f->last_error = host::write_line(*f, buffer, count);
 }
 
-int16_t WRITEEDIT(int16_t filenum, int32_t recordnumber, const char* buffer, int16_t length) {
-    host::OpenFile* f = host::open_file(filenum);
-    if (f == nullptr) return fserr::NOT_OPEN;
+int16_t WRITEEDIT(int16_t file_number, int32_t record_number, const char* buffer, int16_t length) {
+    host::OpenFile* f = host::open_file(file_number);
+    if (f == nullptr) return file_error::kNotOpen;
     // Lines are only ever appended: no existing line is replaced.
-    if (f->kind != host::Kind::EDIT_WRITER || recordnumber != -2) return f->lasterror = fserr::NOT_EDIT_FILE;
-    return f->lasterror = host::write_line(*f, buffer, length);
+    if (f->kind != host::SlotUse::kEditWriter || record_number != -2) return f->last_error = file_error::kNotEditFile;
+    return f->last_error = host::write_line(*f, buffer, length);
 }

@@ -22,18 +22,20 @@
 
 namespace {
 
-using testsupport::run_in_child;
+using test_support::run_in_child;
 
-constexpr const char* STARTUP = "G/system/startup/";
+constexpr const char* kStartup = "G/system/startup/";
 
 int16_t len(const std::string& s) { return static_cast<int16_t>(s.size()); }
 
-int16_t write_record(int16_t fnum, const std::string& line) { return WRITEX(fnum, line.data(), len(line)); }
+int16_t write_record(int16_t file_number, const std::string& line) {
+    return WRITEX(file_number, line.data(), len(line));
+}
 
 int16_t open_out(const std::string& name) {
-    int16_t fnum = -1;
-    if (FILE_OPEN_(name.data(), len(name), &fnum) != 0) _exit(100);
-    return fnum;
+    int16_t file_number = -1;
+    if (FILE_OPEN_(name.data(), len(name), &file_number) != 0) _exit(100);
+    return file_number;
 }
 
 // Line i of a listing: 9 digits.
@@ -77,9 +79,9 @@ ssize_t recording_write(int, const void* bytes, size_t count) {
 }
 
 // Lines of 0 to 250 bytes, some 3 MiB: several large blocks, many small ones.
-void write_lines_of_every_length(int16_t fnum) {
+void write_lines_of_every_length(int16_t file_number) {
     const std::string text(250, 'x');
-    for (int i = 0; i < 25000; ++i) write_record(fnum, text.substr(0, static_cast<size_t>(i * 7 % 251)));
+    for (int i = 0; i < 25000; ++i) write_record(file_number, text.substr(0, static_cast<size_t>(i * 7 % 251)));
 }
 
 // OUT as standard output on what the descriptor that `make` gives is.
@@ -98,8 +100,8 @@ TEST(BlockWriting, EachHandOverFitsWhatOutIs) {
         size_t largest;
         bool held;
     };
-    const testsupport::Sandbox box;
-    box.mkdir(STARTUP);
+    const test_support::Sandbox box;
+    box.mkdir(kStartup);
     const std::string file = box.path("out");
     const Case cases[] = {
         {"standard output, a pipe",
@@ -122,21 +124,21 @@ TEST(BlockWriting, EachHandOverFitsWhatOutIs) {
          [&file] {
              return standard_output_on([&file] { return open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666); });
          },
-         host::LARGE_BLOCK_BYTES, true},
+         host::kLargeBlockBytes, true},
         {"EDIT file",
          [] {
-             int16_t fnum = -1;
+             int16_t file_number = -1;
              const int16_t read_write = 0;
-             if (OPENEDIT_("NEW", 3, &fnum, &read_write) != 0) _exit(3);
-             return fnum;
+             if (OPENEDIT_("NEW", 3, &file_number, &read_write) != 0) _exit(3);
+             return file_number;
          },
-         host::LARGE_BLOCK_BYTES, true},
+         host::kLargeBlockBytes, true},
     };
     for (const Case& c : cases) {
         const auto child = run_in_child([&c] {
-            const int16_t fnum = c.open();
+            const int16_t file_number = c.open();
             host::host_write = recording_write;
-            write_lines_of_every_length(fnum);
+            write_lines_of_every_length(file_number);
             host::flush_all();
             std::fprintf(stderr, "%d %zu %d %d %d", seen.calls, seen.largest, seen.unended, seen.held, seen.some_held);
         });
@@ -164,7 +166,7 @@ ssize_t counting_write(int fd, const void* bytes, size_t count) {
     return write(fd, bytes, count);
 }
 
-constexpr rlim_t LIMIT = 100005;
+constexpr rlim_t kLimit = 100005;
 
 void set_soft_file_size_limit(rlim_t bytes) {
     rlimit limit;
@@ -177,14 +179,14 @@ void set_soft_file_size_limit(rlim_t bytes) {
 // later line must be refused with 45 too, without a call to the host (a line
 // on standard error counts those that were not). The stop must hand nothing
 // more over either.
-[[noreturn]] void write_past_a_lost_hand_over(int16_t fnum) {
+[[noreturn]] void write_past_a_lost_hand_over(int16_t file_number) {
     int i = 0;
-    while (write_record(fnum, numbered_line(i)) == 0)
+    while (write_record(file_number, numbered_line(i)) == 0)
         if (++i > 1000000) _exit(91);
     set_soft_file_size_limit(RLIM_INFINITY);
     host::host_write = counting_write;
     int taken = 0;
-    for (int later = 0; later < 200000; ++later) taken += write_record(fnum, "later") != fserr::FILE_FULL;
+    for (int later = 0; later < 200000; ++later) taken += write_record(file_number, "later") != file_error::kFileFull;
     if (taken + calls_after_the_loss > 0)
         std::fprintf(stderr, "%d later lines taken, %d host writes\n", taken, calls_after_the_loss);
     CLOSEALLEDIT();
@@ -199,10 +201,10 @@ TEST(BlockWriting, NothingMoreGoesToAFileAfterALostHandOver) {
     const Case cases[] = {
         {"EDIT file",
          [](const std::string&) {
-             int16_t fnum = -1;
+             int16_t file_number = -1;
              const int16_t read_write = 0;
-             if (OPENEDIT_("LOG", 3, &fnum, &read_write) != 0) _exit(95);
-             return fnum;
+             if (OPENEDIT_("LOG", 3, &file_number, &read_write) != 0) _exit(95);
+             return file_number;
          }},
         {"standard output redirected to a file",
          [](const std::string& path) {
@@ -211,23 +213,23 @@ TEST(BlockWriting, NothingMoreGoesToAFileAfterALostHandOver) {
          }},
     };
     const std::string old = "old line 1\nold line 2\n";
-    const testsupport::Sandbox box;
+    const test_support::Sandbox box;
     for (const Case& c : cases) {
-        box.write(STARTUP + std::string("log"), old);
-        const std::string path = box.path(STARTUP + std::string("log"));
+        box.write(kStartup + std::string("log"), old);
+        const std::string path = box.path(kStartup + std::string("log"));
         const auto child = run_in_child([&c, &path] {
             signal(SIGXFSZ, SIG_IGN);
-            set_soft_file_size_limit(LIMIT);
+            set_soft_file_size_limit(kLimit);
             write_past_a_lost_hand_over(c.open(path));
         });
         EXPECT_EQ(child.status, 1) << c.what;
         EXPECT_EQ(child.err, "flatcmds: OUT is incomplete: error 45 (disk full or file too large)\n") << c.what;
-        const std::string after = box.read(STARTUP + std::string("log"));
-        const std::string expected = (old + numbered_text(20000)).substr(0, LIMIT);
+        const std::string after = box.read(kStartup + std::string("log"));
+        const std::string expected = (old + numbered_text(20000)).substr(0, kLimit);
         const size_t differs = static_cast<size_t>(
             std::mismatch(after.begin(), after.end(), expected.begin(), expected.end()).first - after.begin());
         EXPECT_EQ(differs, after.size()) << c.what << ": " << after.substr(differs, 40);
-        EXPECT_EQ(after.size(), LIMIT) << c.what;
+        EXPECT_EQ(after.size(), kLimit) << c.what;
     }
 }
 
@@ -239,19 +241,19 @@ ssize_t failing_write(int, const void*, size_t) {
 // A BREAK pending on a terminal OUT still ends the next write with 111, also
 // after a lost hand-over; the write after it gets the kept error.
 TEST(BlockWriting, BreakStillEndsTheNextTerminalWriteAfterALostOne) {
-    const testsupport::Sandbox box; // $TERM is looked up in its settings
+    const test_support::Sandbox box; // $TERM is looked up in its settings
     int master = -1, slave = -1;
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     const auto child = run_in_child([slave] {
         dup2(slave, STDOUT_FILENO);
-        const int16_t fnum = open_out("$TERM");
+        const int16_t file_number = open_out("$TERM");
         host::host_write = failing_write;
-        const int16_t lost = write_record(fnum, "lost");
+        const int16_t lost = write_record(file_number, "lost");
         if (lost == 0) _exit(2);
         host::host_write = counting_write;
         raise(SIGINT);
-        if (write_record(fnum, "broken") != fserr::BREAK_ON_TERMINAL) _exit(3);
-        if (write_record(fnum, "later") != lost) _exit(4);
+        if (write_record(file_number, "broken") != file_error::kBreakOnTerminal) _exit(3);
+        if (write_record(file_number, "later") != lost) _exit(4);
         if (calls_after_the_loss != 0) _exit(5);
     });
     close(master);

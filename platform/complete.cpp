@@ -17,10 +17,10 @@ namespace hostfs {
 namespace {
 
 // The levels of a disk file name below its node: volume, subvolume, file.
-constexpr size_t VOLUME_LEVEL = 0;
-constexpr size_t FILE_LEVEL = 2;
-constexpr size_t LEVELS = 3;
-constexpr size_t LEVEL_CHARS[LEVELS] = {host::VOLUME_CHARS, host::SUBVOLUME_CHARS, host::SUBVOLUME_CHARS};
+constexpr size_t kVolumeLevel = 0;
+constexpr size_t kFileLevel = 2;
+constexpr size_t kLevels = 3;
+constexpr size_t kLevelChars[kLevels] = {host::kVolumeChars, host::kSubvolumeChars, host::kSubvolumeChars};
 
 bool all_lower_case(const std::string& name) {
     return std::none_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
@@ -75,12 +75,12 @@ std::vector<std::string> on_node(const std::string& node, std::string_view word,
     }
     const std::vector<std::string_view> parts = parts_of(word);
     // A volume comes only with its $: a word without one starts lower down.
-    if (parts.size() > (volume_given ? LEVELS : LEVELS - 1)) return {};
-    const size_t first = volume_given ? VOLUME_LEVEL : LEVELS - parts.size();
+    if (parts.size() > (volume_given ? kLevels : kLevels - 1)) return {};
+    const size_t first = volume_given ? kVolumeLevel : kLevels - parts.size();
     const host::Settings& s = host::settings();
     const std::string defaults[] = {s.volume, s.subvolume};
     std::string dir = node + "/G";
-    for (size_t level = VOLUME_LEVEL; level < first; ++level) {
+    for (size_t level = kVolumeLevel; level < first; ++level) {
         std::string below;
         if (find_dir(dir, defaults[level], below) != 0) return {};
         dir = below;
@@ -88,13 +88,13 @@ std::vector<std::string> on_node(const std::string& node, std::string_view word,
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
         const std::string part(parts[i]);
         std::string below;
-        if (!host::legal_part(part, LEVEL_CHARS[first + i]) || find_dir(dir, part, below) != 0) return {};
+        if (!host::legal_part(part, kLevelChars[first + i]) || find_dir(dir, part, below) != 0) return {};
         dir = below;
         shown += host::upshifted(part) + '.';
     }
     const size_t last = first + parts.size() - 1;
-    const bool file = last == FILE_LEVEL;
-    return entries_named(dir, file ? EntryKind::REGULAR_FILE : EntryKind::DIRECTORY, LEVEL_CHARS[last],
+    const bool file = last == kFileLevel;
+    return entries_named(dir, file ? EntryKind::kRegularFile : EntryKind::kDirectory, kLevelChars[last],
                          host::upshifted(parts.back()), shown, file ? "" : ".");
 }
 
@@ -120,7 +120,7 @@ std::vector<std::string> completions(std::string_view word) {
         const size_t dot = word.find('.');
         if (dot == std::string_view::npos) return nodes_named(word.substr(1));
         const std::string_view given = word.substr(1, dot - 1);
-        if (!host::legal_part(given, host::NODE_CHARS)) return {};
+        if (!host::legal_part(given, host::kNodeChars)) return {};
         node = host::upshifted(given);
         shown = "\\" + node + ".";
         word.remove_prefix(dot + 1);
@@ -144,7 +144,7 @@ bool print_completions(std::string_view word) {
 
 } // namespace
 
-void complete_and_stop(int argc, const char* const* argv) {
+void host::complete_and_stop(int argc, const char* const* argv) {
     if (argc > 1) {
         host::say_on_stderr("flatcmds: --complete takes one word");
         std::exit(2);

@@ -19,7 +19,7 @@ namespace host {
 namespace {
 
 // An EDIT line's record number is its line number in thousandths.
-constexpr int32_t RECORD_STEP = 1000;
+constexpr int32_t kRecordStep = 1000;
 
 // Moves the unread bytes to the block's start and reads behind them, never
 // past the bytes that the file is read to (its size when it was opened, for
@@ -29,16 +29,16 @@ constexpr int32_t RECORD_STEP = 1000;
 // block, it would crowd every line's read (about 5 instructions a listed line).
 [[gnu::noinline]] int16_t refill(OpenFile& f) {
     const size_t unread = f.end - f.begin;
-    if (unread == BLOCK_BYTES) return fserr::ILLEGAL_COUNT;
+    if (unread == kBlockBytes) return file_error::kIllegalCount;
     std::memmove(f.block, f.block + f.begin, unread);
     f.begin = 0;
     f.end = unread;
     if (f.host_at_end) {
-        if (unread == 0) return fserr::END_OF_FILE;
+        if (unread == 0) return file_error::kEndOfFile;
         f.block[f.end++] = '\n';
         return 0;
     }
-    const size_t room = BLOCK_BYTES - f.end;
+    const size_t room = kBlockBytes - f.end;
     const size_t wanted = f.unread < static_cast<off_t>(room) ? static_cast<size_t>(f.unread) : room;
     ssize_t got;
     do got = read(f.fd, f.block + f.end, wanted);
@@ -53,8 +53,8 @@ constexpr int32_t RECORD_STEP = 1000;
 
 // The next line without its LF and a CR before it: taken in one pass where
 // the block's bytes allow it, else looked for first and then moved.
-int16_t read_line(OpenFile& f, int32_t* recordnumber, char* buffer, int16_t maxlen, int16_t* length) {
-    TakenLine taken = take_line(f.block + f.begin, f.block + f.end, buffer, maxlen);
+int16_t read_line(OpenFile& f, int32_t* record_number, char* buffer, int16_t max_length, int16_t* length) {
+    TakenLine taken = take_line(f.block + f.begin, f.block + f.end, buffer, max_length);
     if (!taken.taken) {
         const void* lf;
         while ((lf = std::memchr(f.block + f.begin, '\n', f.end - f.begin)) == nullptr)
@@ -63,24 +63,24 @@ int16_t read_line(OpenFile& f, int32_t* recordnumber, char* buffer, int16_t maxl
         const auto next = static_cast<size_t>(static_cast<const char*>(lf) + 1 - line);
         size_t bytes = next - 1;
         if (bytes > 0 && line[bytes - 1] == '\r') --bytes;
-        if (static_cast<ptrdiff_t>(bytes) > maxlen) return fserr::ILLEGAL_COUNT;
+        if (static_cast<ptrdiff_t>(bytes) > max_length) return file_error::kIllegalCount;
         std::memcpy(buffer, line, bytes);
         taken = {true, static_cast<int16_t>(bytes), next};
     }
     *length = taken.length;
     f.begin += taken.next;
     ++f.lines;
-    if (recordnumber != nullptr) *recordnumber = f.lines * RECORD_STEP;
+    if (record_number != nullptr) *record_number = f.lines * kRecordStep;
     return 0;
 }
 
 } // namespace
 
-int16_t open_edit_for_reading(OpenFile& slot, const std::string& path, int16_t* filenum) {
+int16_t open_edit_for_reading(OpenFile& slot, const std::string& path, int16_t* file_number) {
     int fd;
     struct stat st;
     if (const int16_t error = hostfs::open_regular(path, O_RDONLY, fd, st)) return error;
-    install(slot, Kind::EDIT_READER, fd, DEVICE_DISK, FILECODE_EDIT, filenum);
+    take_slot(slot, SlotUse::kEditReader, fd, kDeviceDisk, kFileCodeEdit, file_number);
     // A file that OUT writes reads as it stood when OUT was opened: the run's
     // own lines never come back in. One that the host reports as empty is
     // read as cat reads it, to its end.
@@ -91,10 +91,10 @@ int16_t open_edit_for_reading(OpenFile& slot, const std::string& path, int16_t* 
 
 } // namespace host
 
-int16_t READEDIT(int16_t filenum, int32_t* recordnumber, char* buffer, int16_t maxlen,
+int16_t READEDIT(int16_t file_number, int32_t* record_number, char* buffer, int16_t max_length,
                  int16_t* length) {
-    host::OpenFile* f = host::open_file(filenum);
-    if (f == nullptr) return fserr::NOT_OPEN;
-    if (f->kind != host::Kind::EDIT_READER) return f->lasterror = fserr::NOT_EDIT_FILE;
-    return f->lasterror = host::read_line(*f, recordnumber, buffer, maxlen, length);
+    host::OpenFile* f = host::open_file(file_number);
+    if (f == nullptr) return file_error::kNotOpen;
+    if (f->kind != host::SlotUse::kEditReader) return f->last_error = file_error::kNotEditFile;
+    return f->last_error = host::read_line(*f, record_number, buffer, max_length, length);
 }

@@ -17,21 +17,21 @@ namespace host {
 
 namespace {
 
-OpenFile files[MAX_FILES];
-char blocks[MAX_FILES][BLOCK_BYTES];
+OpenFile files[kMaxFiles];
+char blocks[kMaxFiles][kBlockBytes];
 
 } // namespace
 
 std::span<OpenFile> all_files() { return files; }
 
-OpenFile* open_file(int16_t fnum) {
-    if (fnum < 0 || fnum >= MAX_FILES || files[fnum].kind == Kind::FREE) return nullptr;
-    return &files[fnum];
+OpenFile* open_file(int16_t file_number) {
+    if (file_number < 0 || file_number >= kMaxFiles || files[file_number].kind == SlotUse::kFree) return nullptr;
+    return &files[file_number];
 }
 
 OpenFile* free_slot() {
     for (OpenFile& f : files)
-        if (f.kind == Kind::FREE) return &f;
+        if (f.kind == SlotUse::kFree) return &f;
     return nullptr;
 }
 
@@ -44,32 +44,32 @@ void set_up_writer(OpenFile& slot) {
     slot.dev = st.st_dev;
     slot.ino = st.st_ino;
     slot.size_at_open = st.st_size;
-    if (slot.kind == Kind::TERMINAL) return; // written line by line
+    if (slot.kind == SlotUse::kTerminal) return; // written line by line
     if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
         slot.block_limit = PIPE_BUF;
         return;
     }
     slot.hold_signals = S_ISREG(st.st_mode);
-    slot.large.reset(new (std::nothrow) char[LARGE_BLOCK_BYTES]);
+    slot.large.reset(new (std::nothrow) char[kLargeBlockBytes]);
     if (slot.large) {
         slot.block = slot.large.get();
-        slot.block_limit = LARGE_BLOCK_BYTES;
+        slot.block_limit = kLargeBlockBytes;
     }
 }
 
 } // namespace
 
-void install(OpenFile& slot, Kind kind, int fd, int16_t device, int16_t filecode, int16_t* filenum) {
+void take_slot(OpenFile& slot, SlotUse kind, int fd, int16_t device, int16_t file_code, int16_t* file_number) {
     const auto index = static_cast<int16_t>(&slot - files);
     slot = OpenFile{};
     slot.block = blocks[index];
-    slot.block_limit = BLOCK_BYTES;
+    slot.block_limit = kBlockBytes;
     slot.kind = kind;
     slot.fd = fd;
-    slot.typeinfo[TYPEINFO_DEVICE_TYPE] = device;
-    slot.typeinfo[TYPEINFO_FILE_CODE] = filecode;
+    slot.type_info[kTypeInfoDeviceType] = device;
+    slot.type_info[kTypeInfoFileCode] = file_code;
     if (is_writer(kind)) set_up_writer(slot);
-    *filenum = index;
+    *file_number = index;
 }
 
 off_t bytes_to_read(const struct stat& st) {
@@ -79,7 +79,7 @@ off_t bytes_to_read(const struct stat& st) {
     return st.st_size == 0 ? std::numeric_limits<off_t>::max() : st.st_size;
 }
 
-int16_t close_file(OpenFile& f) {
+int16_t close_entry(OpenFile& f) {
     const int16_t error = f.end > 0 && is_writer(f.kind) ? flush(f) : 0;
     if (!f.borrowed_fd) close(f.fd);
     f = OpenFile{};
@@ -88,31 +88,31 @@ int16_t close_file(OpenFile& f) {
 
 void reset_files() {
     for (OpenFile& f : files) {
-        if (f.kind != Kind::FREE && !f.borrowed_fd) close(f.fd);
+        if (f.kind != SlotUse::kFree && !f.borrowed_fd) close(f.fd);
         f = OpenFile{};
     }
 }
 
 } // namespace host
 
-int16_t FILE_GETINFO_(int16_t filenum, int16_t* lasterror, int16_t* typeinfo) {
-    const host::OpenFile* f = host::open_file(filenum);
-    if (f == nullptr) return fserr::NOT_OPEN;
-    if (lasterror != nullptr) *lasterror = f->lasterror;
-    if (typeinfo != nullptr) std::memcpy(typeinfo, f->typeinfo, sizeof f->typeinfo);
+int16_t FILE_GETINFO_(int16_t file_number, int16_t* last_error, int16_t* type_info) {
+    const host::OpenFile* f = host::open_file(file_number);
+    if (f == nullptr) return file_error::kNotOpen;
+    if (last_error != nullptr) *last_error = f->last_error;
+    if (type_info != nullptr) std::memcpy(type_info, f->type_info, sizeof f->type_info);
     return 0;
 }
 
-int16_t CLOSEEDIT(int16_t filenum) {
-    host::OpenFile* f = host::open_file(filenum);
-    if (f == nullptr) return fserr::NOT_OPEN;
-    if (!host::is_edit(f->kind)) return fserr::NOT_EDIT_FILE;
-    return host::close_file(*f);
+int16_t CLOSEEDIT(int16_t file_number) {
+    host::OpenFile* f = host::open_file(file_number);
+    if (f == nullptr) return file_error::kNotOpen;
+    if (!host::is_edit(f->kind)) return file_error::kNotEditFile;
+    return host::close_entry(*f);
 }
 
-int16_t CLOSEEDIT_(int16_t filenum) { return CLOSEEDIT(filenum); }
+int16_t CLOSEEDIT_(int16_t file_number) { return CLOSEEDIT(file_number); }
 
 void CLOSEALLEDIT() {
     for (host::OpenFile& f : host::all_files())
-        if (host::is_edit(f.kind)) host::close_file(f);
+        if (host::is_edit(f.kind)) host::close_entry(f);
 }

@@ -15,15 +15,15 @@
 
 namespace host {
 
-constexpr int MAX_FILES = 16;
+constexpr int kMaxFiles = 16;
 // A reader's block: room for the longest line and a read of at least 96 KiB
 // behind it.
-constexpr size_t BLOCK_BYTES = 128 * 1024;
+constexpr size_t kBlockBytes = 128 * 1024;
 // A writer's block for files and devices: the file system's cost is per
 // call, so few large writes.
-constexpr size_t LARGE_BLOCK_BYTES = 1024 * 1024;
+constexpr size_t kLargeBlockBytes = 1024 * 1024;
 
-enum class Kind : uint8_t { FREE, EDIT_READER, EDIT_WRITER, STREAM, TERMINAL };
+enum class SlotUse : uint8_t { kFree, kEditReader, kEditWriter, kStream, kTerminal };
 
 // 128 bytes an entry: a file number's entry is then found by a shift (some
 // 6 instructions a listed line).
@@ -31,13 +31,13 @@ struct alignas(128) OpenFile {
     char* block = nullptr;         // this entry's block of the file's bytes
     std::unique_ptr<char[]> large; // a writer's large block, when it has one
     size_t block_limit = 0;        // bytes of whole lines that one write hands over
-    Kind kind = Kind::FREE;
+    SlotUse kind = SlotUse::kFree;
     bool hold_signals = false;     // writer: a regular file, written with signals held off
     bool borrowed_fd = false;      // standard output, never closed
     bool host_at_end = false;      // reader: nothing more to read from the host
     int fd = -1;
-    int16_t lasterror = 0;
-    int16_t typeinfo[TYPEINFO_WORDS] = {};
+    int16_t last_error = 0;
+    int16_t type_info[kTypeInfoWords] = {};
     int16_t lost = 0;              // writer: the error of its lost hand-over, kept
     size_t begin = 0;              // reader: first unread byte of the block
     size_t end = 0;                // end of the bytes in the block
@@ -48,23 +48,23 @@ struct alignas(128) OpenFile {
     off_t size_at_open = 0;        //   which then reads only what it held
 };
 
-inline bool is_edit(Kind kind) { return kind == Kind::EDIT_READER || kind == Kind::EDIT_WRITER; }
-inline bool is_writer(Kind kind) { return kind != Kind::FREE && kind != Kind::EDIT_READER; }
+inline bool is_edit(SlotUse kind) { return kind == SlotUse::kEditReader || kind == SlotUse::kEditWriter; }
+inline bool is_writer(SlotUse kind) { return kind != SlotUse::kFree && kind != SlotUse::kEditReader; }
 
 // Every entry, free ones too.
 std::span<OpenFile> all_files();
 // The open file of a file number; null for a number that names none.
-OpenFile* open_file(int16_t fnum);
+OpenFile* open_file(int16_t file_number);
 // A free entry; null when the table is full.
 OpenFile* free_slot();
 // Takes `slot` for the host file `fd` and gives its file number. A writer's
 // blocks follow what fd is: whole lines of at most PIPE_BUF bytes for a pipe,
 // FIFO or socket, whose writes of that size are never torn or merged; large
 // blocks otherwise.
-void install(OpenFile& slot, Kind kind, int fd, int16_t device, int16_t filecode, int16_t* filenum);
+void take_slot(OpenFile& slot, SlotUse kind, int fd, int16_t device, int16_t file_code, int16_t* file_number);
 // Hands over what a writer still holds, closes the host file (standard
 // output stays open) and frees the entry.
-int16_t close_file(OpenFile& f);
+int16_t close_entry(OpenFile& f);
 // The bytes that a command file of status `st` reads: what a writer's host
 // file held when it was opened, when `st` is that file, even none; all of a
 // file that the host reports as empty (a pseudo-file under /proc); else the

@@ -23,19 +23,19 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::run_in_child;
+using test_support::run_in_child;
 
-constexpr const char* STARTUP = "G/system/startup/";
+constexpr const char* kStartup = "G/system/startup/";
 
 int16_t len(const std::string& s) { return static_cast<int16_t>(s.size()); }
 
-int16_t open_for_reading(const std::string& name, int16_t& fnum) {
-    return OPENEDIT_(name.data(), len(name), &fnum, nullptr);
+int16_t open_for_reading(const std::string& name, int16_t& file_number) {
+    return OPENEDIT_(name.data(), len(name), &file_number, nullptr);
 }
 
-int16_t open_for_writing(const std::string& name, int16_t& fnum) {
+int16_t open_for_writing(const std::string& name, int16_t& file_number) {
     const int16_t read_write = 0;
-    return OPENEDIT_(name.data(), len(name), &fnum, &read_write);
+    return OPENEDIT_(name.data(), len(name), &file_number, &read_write);
 }
 
 struct Listing {
@@ -43,27 +43,27 @@ struct Listing {
     int16_t result = 0; // the first result that was not a line
 };
 
-Listing read_rest(int16_t fnum, int16_t maxlen = 200) {
+Listing read_rest(int16_t file_number, int16_t max_length = 200) {
     Listing listing;
     char buffer[32767];
     int16_t length = 0;
-    while ((listing.result = READEDIT(fnum, nullptr, buffer, maxlen, &length)) == 0)
+    while ((listing.result = READEDIT(file_number, nullptr, buffer, max_length, &length)) == 0)
         listing.lines.emplace_back(buffer, static_cast<size_t>(length));
     return listing;
 }
 
-Listing read_all(const std::string& name, int16_t maxlen = 200) {
-    int16_t fnum = -1;
+Listing read_all(const std::string& name, int16_t max_length = 200) {
+    int16_t file_number = -1;
     Listing listing;
-    listing.result = open_for_reading(name, fnum);
+    listing.result = open_for_reading(name, file_number);
     if (listing.result != 0) return listing;
-    listing = read_rest(fnum, maxlen);
-    CLOSEEDIT(fnum);
+    listing = read_rest(file_number, max_length);
+    CLOSEEDIT(file_number);
     return listing;
 }
 
-void write_lines(int16_t fnum, const std::vector<std::string>& lines) {
-    for (const std::string& line : lines) ASSERT_EQ(WRITEEDIT(fnum, -2, line.data(), len(line)), 0);
+void write_lines(int16_t file_number, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) ASSERT_EQ(WRITEEDIT(file_number, -2, line.data(), len(line)), 0);
 }
 
 // Lines of ten bytes, numbered from 0.
@@ -79,13 +79,13 @@ std::string numbered_lines(int count) {
 
 class Files : public ::testing::Test {
 protected:
-    Files() { box.mkdir(STARTUP); }
+    Files() { box.mkdir(kStartup); }
     void TearDown() override { CLOSEALLEDIT(); }
     // A file of the default subvolume, $SYSTEM.STARTUP.
-    void put(const std::string& file, const std::string& content) const { box.write(STARTUP + file, content); }
-    std::string host_path(const std::string& file) const { return box.path(STARTUP + file); }
+    void put(const std::string& file, const std::string& content) const { box.write(kStartup + file, content); }
+    std::string host_path(const std::string& file) const { return box.path(kStartup + file); }
 
-    testsupport::Sandbox box;
+    test_support::Sandbox box;
 };
 
 // --- Reading ----------------------------------------------------------------
@@ -110,7 +110,7 @@ TEST_F(Files, ReadsHostLinesWithoutTheirEnds) {
         put("cmds", c.content);
         const Listing listing = read_all("cmds");
         EXPECT_EQ(listing.lines, c.lines) << testing::PrintToString(c.content);
-        EXPECT_EQ(listing.result, fserr::END_OF_FILE);
+        EXPECT_EQ(listing.result, file_error::kEndOfFile);
     }
 }
 
@@ -123,24 +123,24 @@ TEST_F(Files, LineLongerThanTheLimitIsAnError) {
         {"12345\n", 0},
         {"12345\r\n", 0},
         {"12345", 0},
-        {"123456\n", fserr::ILLEGAL_COUNT},
-        {"123456", fserr::ILLEGAL_COUNT},
-        {std::string(100000, 'x') + "\n", fserr::ILLEGAL_COUNT},
+        {"123456\n", file_error::kIllegalCount},
+        {"123456", file_error::kIllegalCount},
+        {std::string(100000, 'x') + "\n", file_error::kIllegalCount},
     };
     for (const Case& c : cases) {
         put("cmds", c.content);
-        int16_t fnum = -1;
-        ASSERT_EQ(open_for_reading("cmds", fnum), 0);
+        int16_t file_number = -1;
+        ASSERT_EQ(open_for_reading("cmds", file_number), 0);
         char buffer[8] = {};
         int16_t length = -1;
-        EXPECT_EQ(READEDIT(fnum, nullptr, buffer, 5, &length), c.result) << c.content.size();
+        EXPECT_EQ(READEDIT(file_number, nullptr, buffer, 5, &length), c.result) << c.content.size();
         if (c.result == 0) {
             EXPECT_EQ(std::string(buffer, static_cast<size_t>(length)), "12345");
         }
-        int16_t lasterror = -1;
-        FILE_GETINFO_(fnum, &lasterror, nullptr);
-        EXPECT_EQ(lasterror, c.result);
-        CLOSEEDIT(fnum);
+        int16_t last_error = -1;
+        FILE_GETINFO_(file_number, &last_error, nullptr);
+        EXPECT_EQ(last_error, c.result);
+        CLOSEEDIT(file_number);
     }
 }
 
@@ -154,20 +154,20 @@ TEST_F(Files, LinesAcrossBlockBoundariesArriveWhole) {
     }
     put("big", content);
     const Listing listing = read_all("big");
-    EXPECT_EQ(listing.result, fserr::END_OF_FILE);
+    EXPECT_EQ(listing.result, file_error::kEndOfFile);
     EXPECT_EQ(listing.lines, expected);
 }
 
 TEST_F(Files, RecordNumbersCountLinesInThousandths) {
     put("cmds", "a\nb\n");
-    int16_t fnum = -1;
-    ASSERT_EQ(open_for_reading("cmds", fnum), 0);
+    int16_t file_number = -1;
+    ASSERT_EQ(open_for_reading("cmds", file_number), 0);
     char buffer[8];
     int16_t length;
     int32_t record = 0;
-    READEDIT(fnum, &record, buffer, 8, &length);
+    READEDIT(file_number, &record, buffer, 8, &length);
     EXPECT_EQ(record, 1000);
-    READEDIT(fnum, &record, buffer, 8, &length);
+    READEDIT(file_number, &record, buffer, 8, &length);
     EXPECT_EQ(record, 2000);
 }
 
@@ -219,13 +219,13 @@ TEST_F(Files, UpperCaseHostNamesAreFoundAndSoAreThoseMadeDuringTheRun) {
         }
     };
     read_each({
-        {"$DATA.SUB.ONE", {"one"}, fserr::END_OF_FILE},
-        {"$data.sub.two", {"two"}, fserr::END_OF_FILE}, // TWO before Two in byte order
-        {"$Data.Other.One", {"other one"}, fserr::END_OF_FILE},
-        {"\\WEST.$DATA.SUB.ONE", {"west one"}, fserr::END_OF_FILE},
-        {"$DATA.SUB.THREE", {}, fserr::NO_SUCH_FILE},
-        {"$DATA.NEWSUB.F", {}, fserr::NO_SUCH_FILE},
-        {"$NEWVOL.SUB.F", {}, fserr::NO_SUCH_DEVICE},
+        {"$DATA.SUB.ONE", {"one"}, file_error::kEndOfFile},
+        {"$data.sub.two", {"two"}, file_error::kEndOfFile}, // TWO before Two in byte order
+        {"$Data.Other.One", {"other one"}, file_error::kEndOfFile},
+        {"\\WEST.$DATA.SUB.ONE", {"west one"}, file_error::kEndOfFile},
+        {"$DATA.SUB.THREE", {}, file_error::kNoSuchFile},
+        {"$DATA.NEWSUB.F", {}, file_error::kNoSuchFile},
+        {"$NEWVOL.SUB.F", {}, file_error::kNoSuchDevice},
     });
 
     // Made by someone else after the directories were listed.
@@ -234,10 +234,10 @@ TEST_F(Files, UpperCaseHostNamesAreFoundAndSoAreThoseMadeDuringTheRun) {
     box.write("G/NEWVOL/SUB/F", "new volume\n");
     ASSERT_EQ(rename(box.path("G/DATA/SUB/ONE").c_str(), box.path("G/DATA/SUB/One").c_str()), 0);
     read_each({
-        {"$DATA.SUB.THREE", {"three"}, fserr::END_OF_FILE},
-        {"$DATA.NEWSUB.F", {"new subvolume"}, fserr::END_OF_FILE},
-        {"$NEWVOL.SUB.F", {"new volume"}, fserr::END_OF_FILE},
-        {"$DATA.SUB.ONE", {"one"}, fserr::END_OF_FILE}, // listed as ONE, gone, found as One
+        {"$DATA.SUB.THREE", {"three"}, file_error::kEndOfFile},
+        {"$DATA.NEWSUB.F", {"new subvolume"}, file_error::kEndOfFile},
+        {"$NEWVOL.SUB.F", {"new volume"}, file_error::kEndOfFile},
+        {"$DATA.SUB.ONE", {"one"}, file_error::kEndOfFile}, // listed as ONE, gone, found as One
     });
 }
 
@@ -259,11 +259,11 @@ TEST_F(Files, FileReadsAsItStoodWhenOpened) {
     const Case cases[] = {{"appended", 40000}, {"truncated", 30000}, {"removed", 40000}};
     for (const Case& c : cases) {
         put("cmds", numbered_lines(40000));
-        int16_t fnum = -1;
-        ASSERT_EQ(open_for_reading("cmds", fnum), 0);
+        int16_t file_number = -1;
+        ASSERT_EQ(open_for_reading("cmds", file_number), 0);
         char buffer[16];
         int16_t length;
-        ASSERT_EQ(READEDIT(fnum, nullptr, buffer, 16, &length), 0);
+        ASSERT_EQ(READEDIT(file_number, nullptr, buffer, 16, &length), 0);
         const std::string change = c.change;
         if (change == "appended") std::ofstream(host_path("cmds"), std::ios::app) << numbered_lines(10);
         if (change == "truncated") {
@@ -272,17 +272,17 @@ TEST_F(Files, FileReadsAsItStoodWhenOpened) {
         if (change == "removed") {
             ASSERT_EQ(unlink(host_path("cmds").c_str()), 0);
         }
-        const Listing rest = read_rest(fnum, 16);
-        EXPECT_EQ(rest.result, fserr::END_OF_FILE) << change;
+        const Listing rest = read_rest(file_number, 16);
+        EXPECT_EQ(rest.result, file_error::kEndOfFile) << change;
         ASSERT_EQ(static_cast<int>(rest.lines.size()) + 1, c.lines) << change;
         EXPECT_EQ(std::stoi(rest.lines.back()), c.lines - 1) << change;
-        CLOSEEDIT(fnum);
+        CLOSEEDIT(file_number);
     }
 }
 
 // More lines than one block holds, so that some are in the file before a
 // command file is opened.
-const std::vector<std::string> MANY_LINES(200000, "before");
+const std::vector<std::string> kManyLines(200000, "before");
 
 std::string text_of(const std::vector<std::string>& lines) {
     std::string text;
@@ -299,18 +299,18 @@ struct OldLines {
 
 // Empty at its open, OUT still keeps its cap, although an empty file is
 // otherwise read to its end.
-const OldLines OLD_LINES[] = {{"old\n", {"old"}}, {"", {}}, {std::nullopt, {}}};
+const OldLines kOldLines[] = {{"old\n", {"old"}}, {"", {}}, {std::nullopt, {}}};
 
 // A command file that is OUT itself reads only what it held when OUT was
 // opened: the run's own lines never come back in.
 TEST_F(Files, CommandFileThatIsOutReadsOnlyItsOldLines) {
-    for (const OldLines& old : OLD_LINES) {
+    for (const OldLines& old : kOldLines) {
         const std::string shown = testing::PrintToString(old.content);
         fs::remove(host_path("log"));
         if (old.content) put("log", *old.content);
         int16_t out = -1;
         ASSERT_EQ(open_for_writing("log", out), 0);
-        write_lines(out, MANY_LINES);
+        write_lines(out, kManyLines);
         int16_t in = -1;
         ASSERT_EQ(open_for_reading("log", in), 0);
         write_lines(out, {"after"});
@@ -318,13 +318,14 @@ TEST_F(Files, CommandFileThatIsOutReadsOnlyItsOldLines) {
         const Listing listing = read_rest(in);
         CLOSEEDIT(in);
         EXPECT_EQ(listing.lines, old.lines) << shown;
-        EXPECT_TRUE(box.read(STARTUP + std::string("log")) == old.content.value_or("") + text_of(MANY_LINES) + "after\n")
+        EXPECT_TRUE(box.read(kStartup + std::string("log")) ==
+                    old.content.value_or("") + text_of(kManyLines) + "after\n")
             << shown << ": OUT differs";
     }
 }
 
 TEST_F(Files, OpenForReadingFails) {
-    box.mkdir(STARTUP + std::string("adir"));
+    box.mkdir(kStartup + std::string("adir"));
     ASSERT_EQ(mkfifo(host_path("fifo").c_str(), 0666), 0);
     ASSERT_EQ(symlink("loop", host_path("loop").c_str()), 0);
     struct Case {
@@ -332,54 +333,54 @@ TEST_F(Files, OpenForReadingFails) {
         int16_t error;
     };
     const Case cases[] = {
-        {"adir", fserr::NOT_EDIT_FILE},
-        {"fifo", fserr::NOT_EDIT_FILE}, // recognised before any open: never waits for a writer
-        {"$TERM", fserr::NOT_EDIT_FILE},
-        {"$S.#ZVK", fserr::NOT_EDIT_FILE},
-        {"nofile", fserr::NO_SUCH_FILE},
-        {"nosub.file", fserr::NO_SUCH_FILE},
-        {"a..b", fserr::ILLEGAL_NAME},
-        {"../../etc", fserr::ILLEGAL_NAME},
-        {"", fserr::ILLEGAL_NAME},
-        {"$NOVOL.SUB.FILE", fserr::NO_SUCH_DEVICE},
-        {"$OTHER", fserr::NO_SUCH_DEVICE},
-        {"\\NONODE.$SYSTEM.STARTUP.FILE", fserr::NO_SUCH_NODE},
-        {"loop", fserr::FILE_BAD},
+        {"adir", file_error::kNotEditFile},
+        {"fifo", file_error::kNotEditFile}, // recognised before any open: never waits for a writer
+        {"$TERM", file_error::kNotEditFile},
+        {"$S.#ZVK", file_error::kNotEditFile},
+        {"nofile", file_error::kNoSuchFile},
+        {"nosub.file", file_error::kNoSuchFile},
+        {"a..b", file_error::kIllegalName},
+        {"../../etc", file_error::kIllegalName},
+        {"", file_error::kIllegalName},
+        {"$NOVOL.SUB.FILE", file_error::kNoSuchDevice},
+        {"$OTHER", file_error::kNoSuchDevice},
+        {"\\NONODE.$SYSTEM.STARTUP.FILE", file_error::kNoSuchNode},
+        {"loop", file_error::kFileBad},
     };
     for (const Case& c : cases) {
-        int16_t fnum = 5;
-        EXPECT_EQ(open_for_reading(c.name, fnum), c.error) << c.name;
-        EXPECT_EQ(fnum, -1) << c.name;
+        int16_t file_number = 5;
+        EXPECT_EQ(open_for_reading(c.name, file_number), c.error) << c.name;
+        EXPECT_EQ(file_number, -1) << c.name;
     }
 }
 
 TEST_F(Files, InformationByName) {
     put("cmds", "x\n");
-    box.mkdir(STARTUP + std::string("adir"));
+    box.mkdir(kStartup + std::string("adir"));
     ASSERT_EQ(mkfifo(host_path("fifo").c_str(), 0666), 0);
-    const int16_t home = isatty(STDOUT_FILENO) ? DEVICE_TERMINAL : DEVICE_PROCESS;
+    const int16_t home = isatty(STDOUT_FILENO) ? kDeviceTerminal : kDeviceStream;
     struct Case {
         std::string name;
-        int16_t error, device, filecode;
+        int16_t error, device, file_code;
     };
     const Case cases[] = {
-        {"CMDS", 0, DEVICE_DISK, FILECODE_EDIT},
-        {"adir", 0, DEVICE_DISK, 0},
-        {"fifo", 0, DEVICE_PROCESS, 0},
+        {"CMDS", 0, kDeviceDisk, kFileCodeEdit},
+        {"adir", 0, kDeviceDisk, 0},
+        {"fifo", 0, kDeviceStream, 0},
         {"$TERM", 0, home, 0},
-        {"$S", 0, DEVICE_PRINTER, 0},
-        {"$s.#zvk", 0, DEVICE_PRINTER, 0},
-        {"$OTHER", fserr::NO_SUCH_DEVICE, -1, -1},
-        {"nofile", fserr::NO_SUCH_FILE, -1, -1},
-        {"$NOVOL.SUB.FILE", fserr::NO_SUCH_DEVICE, -1, -1},
-        {"\\NONODE.FILE", fserr::NO_SUCH_NODE, -1, -1},
-        {"a/b", fserr::ILLEGAL_NAME, -1, -1},
+        {"$S", 0, kDevicePrinter, 0},
+        {"$s.#zvk", 0, kDevicePrinter, 0},
+        {"$OTHER", file_error::kNoSuchDevice, -1, -1},
+        {"nofile", file_error::kNoSuchFile, -1, -1},
+        {"$NOVOL.SUB.FILE", file_error::kNoSuchDevice, -1, -1},
+        {"\\NONODE.FILE", file_error::kNoSuchNode, -1, -1},
+        {"a/b", file_error::kIllegalName, -1, -1},
     };
     for (const Case& c : cases) {
-        int16_t typeinfo[TYPEINFO_WORDS] = {-1, -1, -1, -1, -1};
-        EXPECT_EQ(FILE_GETINFOBYNAME_(c.name.data(), len(c.name), typeinfo), c.error) << c.name;
-        EXPECT_EQ(typeinfo[TYPEINFO_DEVICE_TYPE], c.device) << c.name;
-        EXPECT_EQ(typeinfo[TYPEINFO_FILE_CODE], c.filecode) << c.name;
+        int16_t type_info[kTypeInfoWords] = {-1, -1, -1, -1, -1};
+        EXPECT_EQ(FILE_GETINFOBYNAME_(c.name.data(), len(c.name), type_info), c.error) << c.name;
+        EXPECT_EQ(type_info[kTypeInfoDeviceType], c.device) << c.name;
+        EXPECT_EQ(type_info[kTypeInfoFileCode], c.file_code) << c.name;
     }
 }
 
@@ -388,48 +389,48 @@ TEST_F(Files, FileNumbers) {
     int16_t in = -1, out = -1;
     ASSERT_EQ(open_for_reading("cmds", in), 0);
     ASSERT_EQ(open_for_writing("log", out), 0);
-    int16_t typeinfo[TYPEINFO_WORDS] = {};
-    int16_t lasterror = -1;
-    ASSERT_EQ(FILE_GETINFO_(out, &lasterror, typeinfo), 0);
-    EXPECT_EQ(typeinfo[TYPEINFO_DEVICE_TYPE], DEVICE_DISK);
-    EXPECT_EQ(typeinfo[TYPEINFO_FILE_CODE], FILECODE_EDIT);
-    EXPECT_EQ(lasterror, 0);
+    int16_t type_info[kTypeInfoWords] = {};
+    int16_t last_error = -1;
+    ASSERT_EQ(FILE_GETINFO_(out, &last_error, type_info), 0);
+    EXPECT_EQ(type_info[kTypeInfoDeviceType], kDeviceDisk);
+    EXPECT_EQ(type_info[kTypeInfoFileCode], kFileCodeEdit);
+    EXPECT_EQ(last_error, 0);
 
     char buffer[8];
     int16_t length;
-    EXPECT_EQ(WRITEEDIT(out, -2, "x", -1), fserr::ILLEGAL_COUNT);
-    FILE_GETINFO_(out, &lasterror, nullptr);
-    EXPECT_EQ(lasterror, fserr::ILLEGAL_COUNT);
-    EXPECT_EQ(WRITEEDIT(out, 5, "x", 1), fserr::NOT_EDIT_FILE); // never replaces a line
-    EXPECT_EQ(READEDIT(out, nullptr, buffer, 8, &length), fserr::NOT_EDIT_FILE);
-    EXPECT_EQ(WRITEEDIT(in, -2, "x", 1), fserr::NOT_EDIT_FILE);
-    EXPECT_EQ(WRITEX(in, "x", 1), fserr::NOT_EDIT_FILE);
+    EXPECT_EQ(WRITEEDIT(out, -2, "x", -1), file_error::kIllegalCount);
+    FILE_GETINFO_(out, &last_error, nullptr);
+    EXPECT_EQ(last_error, file_error::kIllegalCount);
+    EXPECT_EQ(WRITEEDIT(out, 5, "x", 1), file_error::kNotEditFile); // never replaces a line
+    EXPECT_EQ(READEDIT(out, nullptr, buffer, 8, &length), file_error::kNotEditFile);
+    EXPECT_EQ(WRITEEDIT(in, -2, "x", 1), file_error::kNotEditFile);
+    EXPECT_EQ(WRITEX(in, "x", 1), file_error::kNotEditFile);
     for (int16_t unknown : {int16_t(-1), int16_t(999)}) {
-        EXPECT_EQ(CLOSEEDIT(unknown), fserr::NOT_OPEN);
-        EXPECT_EQ(CLOSEEDIT_(unknown), fserr::NOT_OPEN);
-        EXPECT_EQ(FILE_GETINFO_(unknown, &lasterror, typeinfo), fserr::NOT_OPEN);
-        EXPECT_EQ(READEDIT(unknown, nullptr, buffer, 8, &length), fserr::NOT_OPEN);
-        EXPECT_EQ(WRITEX(unknown, "x", 1), fserr::NOT_OPEN);
+        EXPECT_EQ(CLOSEEDIT(unknown), file_error::kNotOpen);
+        EXPECT_EQ(CLOSEEDIT_(unknown), file_error::kNotOpen);
+        EXPECT_EQ(FILE_GETINFO_(unknown, &last_error, type_info), file_error::kNotOpen);
+        EXPECT_EQ(READEDIT(unknown, nullptr, buffer, 8, &length), file_error::kNotOpen);
+        EXPECT_EQ(WRITEX(unknown, "x", 1), file_error::kNotOpen);
     }
 
     write_lines(out, {"kept"});
     CLOSEALLEDIT();
-    EXPECT_EQ(FILE_GETINFO_(in, &lasterror, nullptr), fserr::NOT_OPEN);
-    EXPECT_EQ(FILE_GETINFO_(out, &lasterror, nullptr), fserr::NOT_OPEN);
-    EXPECT_EQ(box.read(STARTUP + std::string("log")), "kept\n");
+    EXPECT_EQ(FILE_GETINFO_(in, &last_error, nullptr), file_error::kNotOpen);
+    EXPECT_EQ(FILE_GETINFO_(out, &last_error, nullptr), file_error::kNotOpen);
+    EXPECT_EQ(box.read(kStartup + std::string("log")), "kept\n");
 }
 
 TEST_F(Files, FullTableRefusesAnotherOpen) {
     put("cmds", "x\n");
-    int16_t fnum = -1;
+    int16_t file_number = -1;
     int16_t error = 0;
     std::vector<int16_t> open;
-    while (open.size() < 1000 && (error = open_for_reading("cmds", fnum)) == 0) open.push_back(fnum);
-    EXPECT_EQ(error, fserr::TOO_MANY_FILES);
-    EXPECT_EQ(fnum, -1);
+    while (open.size() < 1000 && (error = open_for_reading("cmds", file_number)) == 0) open.push_back(file_number);
+    EXPECT_EQ(error, file_error::kTooManyFiles);
+    EXPECT_EQ(file_number, -1);
     CLOSEEDIT(open.back());
-    EXPECT_EQ(open_for_reading("cmds", fnum), 0);
-    EXPECT_EQ(fnum, open.back());
+    EXPECT_EQ(open_for_reading("cmds", file_number), 0);
+    EXPECT_EQ(file_number, open.back());
 }
 
 TEST_F(Files, PermissionDenied) {
@@ -446,13 +447,13 @@ TEST_F(Files, PermissionDenied) {
     const Case cases[] = {{"secret", false}, {"readonly", true}, {"$SYSTEM.LOCKED.NEW", true}};
     for (const Case& c : cases) {
         const auto child = run_in_child([&] {
-            testsupport::drop_file_capabilities();
-            int16_t fnum = -1;
-            _exit(c.out ? open_for_writing(c.name, fnum) : open_for_reading(c.name, fnum));
+            test_support::drop_file_capabilities();
+            int16_t file_number = -1;
+            _exit(c.out ? open_for_writing(c.name, file_number) : open_for_reading(c.name, file_number));
         });
-        EXPECT_EQ(child.status, fserr::SECURITY) << c.name;
+        EXPECT_EQ(child.status, file_error::kSecurity) << c.name;
     }
-    EXPECT_EQ(box.read(STARTUP + std::string("readonly")), "old\n");
+    EXPECT_EQ(box.read(kStartup + std::string("readonly")), "old\n");
     EXPECT_FALSE(fs::exists(box.path("G/system/locked/new")));
 }
 
@@ -476,21 +477,21 @@ TEST_F(Files, OutEditFileGetsLinesAfterItsLastLine) {
     for (const Case& c : cases) {
         fs::remove_all(box.path("G/system/newsub"));
         if (c.before) box.write("G/system/newsub/newfile", *c.before);
-        int16_t fnum = -1;
-        ASSERT_EQ(open_for_writing("$System.NewSub.NewFile", fnum), 0);
-        write_lines(fnum, c.lines);
-        EXPECT_EQ(CLOSEEDIT(fnum), 0);
+        int16_t file_number = -1;
+        ASSERT_EQ(open_for_writing("$System.NewSub.NewFile", file_number), 0);
+        write_lines(file_number, c.lines);
+        EXPECT_EQ(CLOSEEDIT(file_number), 0);
         EXPECT_EQ(box.read("G/system/newsub/newfile"), c.after) << testing::PrintToString(c.before);
     }
 }
 
 TEST_F(Files, OutEditFileOfAnotherSpellingIsAppendedTo) {
     put("Log", "old\n");
-    int16_t fnum = -1;
-    ASSERT_EQ(open_for_writing("LOG", fnum), 0);
-    write_lines(fnum, {"new"});
-    CLOSEEDIT(fnum);
-    EXPECT_EQ(box.read(STARTUP + std::string("Log")), "old\nnew\n");
+    int16_t file_number = -1;
+    ASSERT_EQ(open_for_writing("LOG", file_number), 0);
+    write_lines(file_number, {"new"});
+    CLOSEEDIT(file_number);
+    EXPECT_EQ(box.read(kStartup + std::string("Log")), "old\nnew\n");
     EXPECT_FALSE(fs::exists(host_path("log")));
 }
 
@@ -501,15 +502,15 @@ TEST_F(Files, ManyOutLinesAreWrittenWholeAndInOrder) {
         lines.push_back(std::to_string(i) + std::string(static_cast<size_t>(i % 70), '.'));
         expected += lines.back() + "\n";
     }
-    int16_t fnum = -1;
-    ASSERT_EQ(open_for_writing("log", fnum), 0);
-    write_lines(fnum, lines);
-    CLOSEEDIT(fnum);
-    EXPECT_EQ(box.read(STARTUP + std::string("log")), expected);
+    int16_t file_number = -1;
+    ASSERT_EQ(open_for_writing("log", file_number), 0);
+    write_lines(file_number, lines);
+    CLOSEEDIT(file_number);
+    EXPECT_EQ(box.read(kStartup + std::string("log")), expected);
 }
 
 TEST_F(Files, OutEditFileThatCannotBeOpened) {
-    box.mkdir(STARTUP + std::string("adir"));
+    box.mkdir(kStartup + std::string("adir"));
     ASSERT_EQ(mkfifo(host_path("fifo").c_str(), 0666), 0);
     struct Case {
         std::string name;
@@ -517,17 +518,17 @@ TEST_F(Files, OutEditFileThatCannotBeOpened) {
         const char* never_made; // below the root
     };
     const Case cases[] = {
-        {"adir", fserr::NOT_EDIT_FILE, nullptr},
-        {"fifo", fserr::NOT_EDIT_FILE, nullptr},
-        {"$TERM", fserr::NOT_EDIT_FILE, nullptr},
-        {"$NOVOL.SUB.FILE", fserr::NO_SUCH_DEVICE, "G/novol"},
-        {"\\NONODE.$SYSTEM.SUB.FILE", fserr::NO_SUCH_NODE, "E/nonode"},
-        {"$SYSTEM.A.B.C", fserr::ILLEGAL_NAME, nullptr},
+        {"adir", file_error::kNotEditFile, nullptr},
+        {"fifo", file_error::kNotEditFile, nullptr},
+        {"$TERM", file_error::kNotEditFile, nullptr},
+        {"$NOVOL.SUB.FILE", file_error::kNoSuchDevice, "G/novol"},
+        {"\\NONODE.$SYSTEM.SUB.FILE", file_error::kNoSuchNode, "E/nonode"},
+        {"$SYSTEM.A.B.C", file_error::kIllegalName, nullptr},
     };
     for (const Case& c : cases) {
-        int16_t fnum = 5;
-        EXPECT_EQ(open_for_writing(c.name, fnum), c.error) << c.name;
-        EXPECT_EQ(fnum, -1);
+        int16_t file_number = 5;
+        EXPECT_EQ(open_for_writing(c.name, file_number), c.error) << c.name;
+        EXPECT_EQ(file_number, -1);
         if (c.never_made) {
             EXPECT_FALSE(fs::exists(box.path(c.never_made))) << c.name;
         }
@@ -537,26 +538,26 @@ TEST_F(Files, OutEditFileThatCannotBeOpened) {
 
 // --- Other OUT kinds, in a child whose stop hands everything to the host ------
 
-void write_record(int16_t fnum, const std::string& line) { WRITEX(fnum, line.data(), len(line)); }
+void write_record(int16_t file_number, const std::string& line) { WRITEX(file_number, line.data(), len(line)); }
 
-int16_t device_of(int16_t fnum) {
-    int16_t typeinfo[TYPEINFO_WORDS] = {};
-    FILE_GETINFO_(fnum, nullptr, typeinfo);
-    return typeinfo[TYPEINFO_DEVICE_TYPE];
+int16_t device_of(int16_t file_number) {
+    int16_t type_info[kTypeInfoWords] = {};
+    FILE_GETINFO_(file_number, nullptr, type_info);
+    return type_info[kTypeInfoDeviceType];
 }
 
 int16_t open_out(const std::string& name) {
-    int16_t fnum = -1;
-    const int16_t error = FILE_OPEN_(name.data(), len(name), &fnum);
+    int16_t file_number = -1;
+    const int16_t error = FILE_OPEN_(name.data(), len(name), &file_number);
     if (error != 0) _exit(100 + error % 100);
-    return fnum;
+    return file_number;
 }
 
 TEST_F(Files, HomeTerminalThatIsNotATtyIsAStream) {
     const auto child = run_in_child([] {
-        const int16_t fnum = open_out("$TERM");
-        if (device_of(fnum) != DEVICE_PROCESS) _exit(2);
-        for (const char* line : {"a", "", "b"}) write_record(fnum, line);
+        const int16_t file_number = open_out("$TERM");
+        if (device_of(file_number) != kDeviceStream) _exit(2);
+        for (const char* line : {"a", "", "b"}) write_record(file_number, line);
         PROCESS_STOP_(nullptr, nullptr, 0, nullptr);
     });
     EXPECT_EQ(child.status, 0);
@@ -567,14 +568,14 @@ TEST_F(Files, HomeTerminalThatIsNotATtyIsAStream) {
 // Standard output redirected to a command file counts as OUT there.
 TEST_F(Files, CommandFileThatIsStandardOutputReadsOnlyItsOldLines) {
     const std::string path = host_path("log");
-    for (const OldLines& old : OLD_LINES) {
+    for (const OldLines& old : kOldLines) {
         if (!old.content) continue; // the shell makes the file before the run
         const std::string shown = testing::PrintToString(*old.content);
         put("log", *old.content);
         const auto child = run_in_child([&path, &old] {
             dup2(open(path.c_str(), O_WRONLY | O_APPEND), STDOUT_FILENO);
             const int16_t out = open_out("$TERM");
-            for (const std::string& line : MANY_LINES) write_record(out, line);
+            for (const std::string& line : kManyLines) write_record(out, line);
             int16_t in = -1;
             if (open_for_reading("log", in) != 0) _exit(2);
             write_record(out, "after");
@@ -582,7 +583,7 @@ TEST_F(Files, CommandFileThatIsStandardOutputReadsOnlyItsOldLines) {
             PROCESS_STOP_(nullptr, nullptr, 0, nullptr);
         });
         EXPECT_EQ(child.status, 0) << shown;
-        EXPECT_TRUE(box.read(STARTUP + std::string("log")) == *old.content + text_of(MANY_LINES) + "after\n")
+        EXPECT_TRUE(box.read(kStartup + std::string("log")) == *old.content + text_of(kManyLines) + "after\n")
             << shown << ": OUT differs";
     }
 }
@@ -595,7 +596,7 @@ TEST_F(Files, SpoolerJobsAreNumbered) {
         const int16_t second = open_out("$s.#zvk");
         const int16_t plain = open_out("$S");
         const int16_t after_seven = open_out("$S.#ABC");
-        if (device_of(first) != DEVICE_PRINTER) _exit(2);
+        if (device_of(first) != kDevicePrinter) _exit(2);
         write_record(first, "one");
         write_record(second, "two");
         write_record(plain, "plain");
@@ -630,10 +631,10 @@ TEST_F(Files, SpoolerJobNumbersAreNeverWrapped) {
         const std::string dir = box.path("spool/jobs");
         fs::remove_all(dir);
         for (const std::string& name : c.names) box.write("spool/jobs/" + name, "");
-        int16_t fnum = -1;
-        const int16_t error = FILE_OPEN_("$S.#JOBS", 8, &fnum);
+        int16_t file_number = -1;
+        const int16_t error = FILE_OPEN_("$S.#JOBS", 8, &file_number);
         const std::string shown = testing::PrintToString(c.names);
-        EXPECT_EQ(error, c.next ? 0 : fserr::FILE_FULL) << shown;
+        EXPECT_EQ(error, c.next ? 0 : file_error::kFileFull) << shown;
         const auto made = static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
         EXPECT_EQ(made, c.names.size() + (c.next ? 1 : 0)) << shown;
         if (c.next) {
@@ -644,9 +645,9 @@ TEST_F(Files, SpoolerJobNumbersAreNeverWrapped) {
 
 TEST_F(Files, FifoIsOpenedWithoutWaiting) {
     ASSERT_EQ(mkfifo(host_path("fifo").c_str(), 0666), 0);
-    int16_t fnum = -1;
-    EXPECT_EQ(FILE_OPEN_("fifo", 4, &fnum), fserr::DEVICE_DOWN); // no reader
-    EXPECT_EQ(fnum, -1);
+    int16_t file_number = -1;
+    EXPECT_EQ(FILE_OPEN_("fifo", 4, &file_number), file_error::kDeviceDown); // no reader
+    EXPECT_EQ(file_number, -1);
 
     const int reader = open(host_path("fifo").c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
@@ -663,28 +664,28 @@ TEST_F(Files, FifoIsOpenedWithoutWaiting) {
 }
 
 TEST_F(Files, FileOpenOfDiskFiles) {
-    box.mkdir(STARTUP + std::string("adir"));
-    int16_t fnum = -1;
-    EXPECT_EQ(FILE_OPEN_("adir", 4, &fnum), fserr::NOT_EDIT_FILE);
-    EXPECT_EQ(FILE_OPEN_("nofile", 6, &fnum), fserr::NO_SUCH_FILE);
-    EXPECT_EQ(FILE_OPEN_("$OTHER", 6, &fnum), fserr::NO_SUCH_DEVICE);
-    EXPECT_EQ(fnum, -1);
+    box.mkdir(kStartup + std::string("adir"));
+    int16_t file_number = -1;
+    EXPECT_EQ(FILE_OPEN_("adir", 4, &file_number), file_error::kNotEditFile);
+    EXPECT_EQ(FILE_OPEN_("nofile", 6, &file_number), file_error::kNoSuchFile);
+    EXPECT_EQ(FILE_OPEN_("$OTHER", 6, &file_number), file_error::kNoSuchDevice);
+    EXPECT_EQ(file_number, -1);
     put("log", "old");
-    ASSERT_EQ(FILE_OPEN_("log", 3, &fnum), 0);
-    write_record(fnum, "new");
-    CLOSEEDIT(fnum);
-    EXPECT_EQ(box.read(STARTUP + std::string("log")), "old\nnew\n");
+    ASSERT_EQ(FILE_OPEN_("log", 3, &file_number), 0);
+    write_record(file_number, "new");
+    CLOSEEDIT(file_number);
+    EXPECT_EQ(box.read(kStartup + std::string("log")), "old\nnew\n");
 }
 
 // --- The process stop -------------------------------------------------------------
 
 // Writes lines to a new EDIT file, then stops normally with the code.
-void list_into(const std::string& name, int lines, const int16_t* completioncode = nullptr) {
-    int16_t fnum = -1;
-    if (open_for_writing(name, fnum) != 0) _exit(100);
+void list_into(const std::string& name, int lines, const int16_t* completion_code = nullptr) {
+    int16_t file_number = -1;
+    if (open_for_writing(name, file_number) != 0) _exit(100);
     const std::string text = numbered_lines(lines);
-    for (int i = 0; i < lines; ++i) WRITEEDIT(fnum, -2, text.data() + i * 10, 9);
-    PROCESS_STOP_(nullptr, nullptr, 0, completioncode);
+    for (int i = 0; i < lines; ++i) WRITEEDIT(file_number, -2, text.data() + i * 10, 9);
+    PROCESS_STOP_(nullptr, nullptr, 0, completion_code);
 }
 
 void limit_file_size(rlim_t bytes) {
@@ -717,7 +718,7 @@ void write_to_closed_pipe(void (*on_sigpipe)(int)) {
 }
 
 TEST_F(Files, ProcessStop) {
-    constexpr rlim_t LIMIT = 100005;
+    constexpr rlim_t kLimit = 100005;
     struct Case {
         const char* what;
         std::function<void()> body;
@@ -736,8 +737,8 @@ TEST_F(Files, ProcessStop) {
          1, "Can't open OUT file\n"},
         {"abnormal after a failed request",
          [] {
-             int16_t fnum = -1;
-             FILE_OPEN_("$NOVOL.SUB.LIST", 15, &fnum);
+             int16_t file_number = -1;
+             FILE_OPEN_("$NOVOL.SUB.LIST", 15, &file_number);
              const int16_t abnormal = 1;
              PROCESS_STOP_(&abnormal, "Can't open OUT file", 19, nullptr);
          },
@@ -745,13 +746,13 @@ TEST_F(Files, ProcessStop) {
          "Can't open OUT file\nflatcmds: \\PROD.$NOVOL.SUB.LIST: error 14 (no such volume, device or process)\n"},
         {"file size limit",
          [] {
-             limit_file_size(LIMIT);
+             limit_file_size(kLimit);
              list_into("log", 20000);
          },
          1, "flatcmds: OUT is incomplete: error 45 (disk full or file too large)\n"},
         {"file size limit, code 2",
          [] {
-             limit_file_size(LIMIT);
+             limit_file_size(kLimit);
              list_into("log", 20000, &code2);
          },
          2, "flatcmds: OUT is incomplete: error 45 (disk full or file too large)\n"},
@@ -786,7 +787,7 @@ TEST_F(Files, WriteCutByTheHostLeavesOldLinesIntact) {
         list_into("log", 40000);
     });
     EXPECT_EQ(child.status, 1);
-    const std::string after = box.read(STARTUP + std::string("log"));
+    const std::string after = box.read(kStartup + std::string("log"));
     const std::string expected = old + "\n" + numbered_lines(40000);
     ASSERT_EQ(after.size(), 200000u);
     EXPECT_EQ(after, expected.substr(0, after.size()));
@@ -799,15 +800,15 @@ TEST_F(Files, BreakOnTerminalFailsTheNextWrite) {
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     const auto child = run_in_child([slave] {
         dup2(slave, STDOUT_FILENO);
-        const int16_t fnum = open_out("$TERM");
-        if (device_of(fnum) != DEVICE_TERMINAL) _exit(2);
-        if (WRITEX(fnum, "one", 3) != 0) _exit(3);
+        const int16_t file_number = open_out("$TERM");
+        if (device_of(file_number) != kDeviceTerminal) _exit(2);
+        if (WRITEX(file_number, "one", 3) != 0) _exit(3);
         raise(SIGINT);
-        if (WRITEX(fnum, "two", 3) != fserr::BREAK_ON_TERMINAL) _exit(4);
-        int16_t lasterror = 0;
-        FILE_GETINFO_(fnum, &lasterror, nullptr);
-        if (lasterror != fserr::BREAK_ON_TERMINAL) _exit(5);
-        if (WRITEX(fnum, "three", 5) != 0) _exit(6);
+        if (WRITEX(file_number, "two", 3) != file_error::kBreakOnTerminal) _exit(4);
+        int16_t last_error = 0;
+        FILE_GETINFO_(file_number, &last_error, nullptr);
+        if (last_error != file_error::kBreakOnTerminal) _exit(5);
+        if (WRITEX(file_number, "three", 5) != 0) _exit(6);
         _exit(0);
     });
     EXPECT_EQ(child.status, 0);
@@ -839,9 +840,9 @@ TEST_F(Files, NoBreakKeyWhenSigintStartsIgnored) {
     const auto child = run_in_child([slave] {
         signal(SIGINT, SIG_IGN);
         dup2(slave, STDOUT_FILENO);
-        const int16_t fnum = open_out("$TERM");
+        const int16_t file_number = open_out("$TERM");
         raise(SIGINT);
-        if (WRITEX(fnum, "one", 3) != 0) _exit(3);
+        if (WRITEX(file_number, "one", 3) != 0) _exit(3);
         struct sigaction action = {};
         sigaction(SIGINT, nullptr, &action);
         _exit(action.sa_handler == SIG_IGN ? 0 : 4);
@@ -861,15 +862,15 @@ TEST(MissingRoot, OneLineARunHoweverManyNamesAreLookedUp) {
     ASSERT_NE(mkdtemp(templ), nullptr);
     const std::string nowhere = templ;
     const auto child = run_in_child([&nowhere] {
-        testsupport::Sandbox box; // pins the other settings
+        test_support::Sandbox box; // pins the other settings
         unsetenv("GUARDIAN_ROOT");
         if (chdir(nowhere.c_str()) != 0) _exit(2);
         for (int run = 0; run < 2; ++run) {
             if (!host::begin_run(nullptr)) _exit(3);
-            int16_t fnum = -1;
+            int16_t file_number = -1;
             for (const char* name : {"A", "B", "$DATA.SUB.C"})
-                if (open_for_reading(name, fnum) != fserr::NO_SUCH_DEVICE) _exit(4);
-            if (open_for_writing("D", fnum) != fserr::NO_SUCH_DEVICE) _exit(5);
+                if (open_for_reading(name, file_number) != file_error::kNoSuchDevice) _exit(4);
+            if (open_for_writing("D", file_number) != file_error::kNoSuchDevice) _exit(5);
         }
     });
     fs::remove_all(nowhere);
@@ -902,16 +903,16 @@ TEST_F(Files, FileReportedEmptyWhenOpenedIsReadToItsEnd) {
     ASSERT_FALSE(own_read.empty());
     const Listing listing = read_all("ostype");
     EXPECT_EQ(listing.lines, own_read);
-    EXPECT_EQ(listing.result, fserr::END_OF_FILE);
+    EXPECT_EQ(listing.result, file_error::kEndOfFile);
 
     put("grows", "");
-    int16_t fnum = -1;
-    ASSERT_EQ(open_for_reading("grows", fnum), 0);
+    int16_t file_number = -1;
+    ASSERT_EQ(open_for_reading("grows", file_number), 0);
     std::ofstream(host_path("grows"), std::ios::app) << "a\nb\n";
-    const Listing grown = read_rest(fnum);
-    CLOSEEDIT(fnum);
+    const Listing grown = read_rest(file_number);
+    CLOSEEDIT(file_number);
     EXPECT_EQ(grown.lines, (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(grown.result, fserr::END_OF_FILE);
+    EXPECT_EQ(grown.result, file_error::kEndOfFile);
 }
 
 } // namespace

@@ -12,7 +12,7 @@
 namespace host {
 
 // A node's name with its backslash fits in this many bytes.
-constexpr size_t NODE_NAME_BYTES = 8;
+constexpr size_t kNodeNameBytes = 8;
 
 struct Settings {
     // The current directory: PWD when it names `.` by an absolute path
@@ -24,11 +24,11 @@ struct Settings {
     std::string node;      // local node name: upper case, without the backslash
     // The same with its backslash, blank-filled: the file chain asks for it
     // with every name that it shows.
-    char node_name[NODE_NAME_BYTES];
+    char node_name[kNodeNameBytes];
     int16_t node_name_length;
     std::string volume;    // default volume: upper case, without the $
     std::string subvolume; // default subvolume: upper case
-    uint16_t osversion;    // as TOSVERSION reports it
+    uint16_t os_version;   // as TOSVERSION reports it
     bool root_found;       // GUARDIAN_ROOT is set, or a G directory was found
     // The nodes numbered from 1, in this order: each directory under <root>/E/
     // with a legal node name other than the local node's, upper case, as they
@@ -65,11 +65,11 @@ void say_on_stderr(std::string_view line);
 const Settings& settings();
 
 // The longest parts of a name, in letters and digits.
-constexpr size_t NODE_CHARS = 7;
-constexpr size_t VOLUME_CHARS = 6;
-constexpr size_t SUBVOLUME_CHARS = 8; // a file name too
-constexpr size_t PROCESS_CHARS = 5;
-constexpr size_t QUALIFIER_CHARS = 7;
+constexpr size_t kNodeChars = 7;
+constexpr size_t kVolumeChars = 6;
+constexpr size_t kSubvolumeChars = 8; // a file name too
+constexpr size_t kProcessChars = 5;
+constexpr size_t kQualifierChars = 7;
 
 // The n bytes at a and at b are the same; the same but for the case of
 // their letters.
@@ -110,8 +110,8 @@ int32_t node_number(const std::string& node);
 std::string node_of_number(int32_t number);
 
 // The home terminal: standard output, under this process name.
-constexpr const char* HOME_TERMINAL = "TERM";
+constexpr const char* kHomeTerminal = "TERM";
 // The spooler's process name.
-constexpr const char* SPOOLER = "S";
+constexpr const char* kSpooler = "S";
 
 } // namespace host

@@ -32,7 +32,7 @@ std::string lower_case(std::string text) {
 int16_t listed_path(const Listing& listing, const std::string& dir, const std::string& name, std::string& path) {
     if (listing.error != 0) return listing.error;
     const std::span<const Entry> spellings = spellings_of(listing, name);
-    if (spellings.empty()) return fserr::NO_SUCH_FILE;
+    if (spellings.empty()) return file_error::kNoSuchFile;
     path = dir + '/' + spellings.front().name;
     struct stat st;
     return lstat(path.c_str(), &st) == 0 ? 0 : host::error_of(errno);
@@ -67,7 +67,7 @@ int16_t find_entry(const std::string& dir, const std::string& name, std::string&
 int16_t find_dir(const std::string& dir, const std::string& name, std::string& path) {
     const int16_t error = find_entry(dir, name, path);
     struct stat st;
-    if (error == 0 && (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return fserr::NO_SUCH_FILE;
+    if (error == 0 && (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return file_error::kNoSuchFile;
     return error;
 }
 
@@ -76,7 +76,7 @@ int16_t node_dir(const std::string& node, std::string& dir) {
     dir = s.root;
     if (node == s.node) return 0;
     const int16_t error = find_dir(s.root + "/E", node, dir);
-    return error == fserr::NO_SUCH_FILE ? fserr::NO_SUCH_NODE : error;
+    return error == file_error::kNoSuchFile ? file_error::kNoSuchNode : error;
 }
 
 namespace {
@@ -85,23 +85,23 @@ int16_t volume_dir(const host::Name& name, std::string& dir) {
     std::string network;
     if (const int16_t error = node_dir(name.node, network)) return error;
     const int16_t error = find_dir(network + "/G", name.volume, dir);
-    return error == fserr::NO_SUCH_FILE ? fserr::NO_SUCH_DEVICE : error;
+    return error == file_error::kNoSuchFile ? file_error::kNoSuchDevice : error;
 }
 
 int16_t make_dir(const std::string& path) {
     return mkdir(path.c_str(), 0777) == 0 || errno == EEXIST ? 0 : host::error_of(errno);
 }
 
-enum class JobName : uint8_t { OTHER, NUMBER, PAST_THE_LAST };
+enum class JobName : uint8_t { kOther, kNumber, kPastTheLast };
 
 // A name that is a decimal number without leading zeros is a job, its number
 // read as a 64-bit value; one past the last such value is a job too.
 JobName job_name(std::string_view name, uint64_t& n) {
     if (name.empty() || name.find_first_not_of("0123456789") != std::string_view::npos ||
         (name[0] == '0' && name.size() > 1))
-        return JobName::OTHER;
+        return JobName::kOther;
     const bool fits = std::from_chars(name.data(), name.data() + name.size(), n).ec == std::errc{};
-    return fits ? JobName::NUMBER : JobName::PAST_THE_LAST;
+    return fits ? JobName::kNumber : JobName::kPastTheLast;
 }
 
 // The highest job number of a spooler location (0 when it has none), or 45
@@ -114,11 +114,11 @@ int16_t highest_job(const std::string& dir, uint64_t& highest) {
     for (const dirent* entry = nullptr; !past_last && (entry = readdir(d)) != nullptr;) {
         uint64_t n = 0;
         const JobName kind = job_name(entry->d_name, n);
-        if (kind == JobName::NUMBER) highest = std::max(highest, n);
-        past_last = kind == JobName::PAST_THE_LAST;
+        if (kind == JobName::kNumber) highest = std::max(highest, n);
+        past_last = kind == JobName::kPastTheLast;
     }
     closedir(d);
-    return past_last ? fserr::FILE_FULL : 0;
+    return past_last ? file_error::kFileFull : 0;
 }
 
 // The path of a name whose every part the host has in lower case, as new
@@ -136,7 +136,7 @@ std::string lower_case_path(const host::Name& name) {
 int16_t check_regular(const std::string& path) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0) return host::error_of(errno);
-    return S_ISREG(st.st_mode) ? 0 : fserr::NOT_EDIT_FILE;
+    return S_ISREG(st.st_mode) ? 0 : file_error::kNotEditFile;
 }
 
 int16_t open_regular(const std::string& path, int flags, int& fd, struct stat& st) {
@@ -144,7 +144,7 @@ int16_t open_regular(const std::string& path, int flags, int& fd, struct stat& s
     if (fd < 0) return host::error_of(errno);
     int16_t error = 0;
     if (fstat(fd, &st) != 0) error = host::error_of(errno);
-    else if (!S_ISREG(st.st_mode)) error = fserr::NOT_EDIT_FILE;
+    else if (!S_ISREG(st.st_mode)) error = file_error::kNotEditFile;
     if (error != 0) close(fd);
     return error;
 }
@@ -166,7 +166,7 @@ int16_t file_for_writing(const host::Name& name, std::string& path) {
     std::string volume, subvolume;
     if (const int16_t error = volume_dir(name, volume)) return error;
     const int16_t error = find_dir(volume, name.subvolume, subvolume);
-    if (error == fserr::NO_SUCH_FILE) {
+    if (error == file_error::kNoSuchFile) {
         if (const int16_t made = make_dir(subvolume)) return made;
     } else if (error != 0) {
         return error;
@@ -193,7 +193,7 @@ int16_t create_job_above(const std::string& dir, uint64_t n, int& fd) {
         if (fd >= 0) return 0;
         if (errno != EEXIST) return host::error_of(errno);
     }
-    return fserr::FILE_FULL;
+    return file_error::kFileFull;
 }
 
 } // namespace hostfs

@@ -10,10 +10,12 @@
 #include <emmintrin.h>
 #endif
 
+namespace host {
+
 namespace {
 
-constexpr size_t CHUNK = 16;
-constexpr TakenLine NOT_TAKEN = {false, 0, 0};
+constexpr size_t kChunk = 16;
+constexpr TakenLine kNotTaken = {false, 0, 0};
 
 #if defined(__SSE2__) && !defined(FLATCMDS_PLAIN_LINES)
 // Bit k set when byte k of the 16 at `at` is an LF.
@@ -24,47 +26,49 @@ unsigned lf_bits(const char* at) {
 #else
 unsigned lf_bits(const char* at) {
     unsigned bits = 0;
-    for (unsigned k = 0; k < CHUNK; ++k) bits |= static_cast<unsigned>(at[k] == '\n') << k;
+    for (unsigned k = 0; k < kChunk; ++k) bits |= static_cast<unsigned>(at[k] == '\n') << k;
     return bits;
 }
 #endif
 
-void move_chunk(char* to, const char* from) { std::memcpy(to, from, CHUNK); }
+void move_chunk(char* to, const char* from) { std::memcpy(to, from, kChunk); }
 
-bool fits(size_t bytes, int16_t maxlen) { return static_cast<ptrdiff_t>(bytes) <= maxlen; }
+bool fits(size_t bytes, int16_t max_length) { return static_cast<ptrdiff_t>(bytes) <= max_length; }
 
 // The line's bytes after its whole chunks, fewer than 16 of them: the 16
 // bytes that end with its last byte when it has as many; else the whole first
 // chunk where the limit has room for it, else just the line's bytes.
-void move_tail(char* buffer, const char* line, size_t length, int16_t maxlen) {
-    if (length >= CHUNK) move_chunk(buffer + length - CHUNK, line + length - CHUNK);
-    else if (fits(CHUNK, maxlen)) move_chunk(buffer, line);
+void move_tail(char* buffer, const char* line, size_t length, int16_t max_length) {
+    if (length >= kChunk) move_chunk(buffer + length - kChunk, line + length - kChunk);
+    else if (fits(kChunk, max_length)) move_chunk(buffer, line);
     else std::memcpy(buffer, line, length);
 }
 
 // The bytes of the 16-byte chunks from the line's start through the one that
-// holds byte `maxlen`: no more are read.
-size_t window(int16_t maxlen) { return (static_cast<size_t>(maxlen) / CHUNK + 1) * CHUNK; }
+// holds byte `max_length`: no more are read.
+size_t window(int16_t max_length) { return (static_cast<size_t>(max_length) / kChunk + 1) * kChunk; }
 
 } // namespace
 
-TakenLine take_line(const char* begin, const char* end, char* buffer, int16_t maxlen) {
-    if (maxlen < 0 || static_cast<size_t>(end - begin) < window(maxlen)) return NOT_TAKEN;
+TakenLine take_line(const char* begin, const char* end, char* buffer, int16_t max_length) {
+    if (max_length < 0 || static_cast<size_t>(end - begin) < window(max_length)) return kNotTaken;
     // Eight chunks for the longest line of the chain reader's 123 bytes: they
     // then need no count (some 16 instructions a listed line).
 #pragma GCC unroll 8
-    for (size_t at = 0; at < window(maxlen); at += CHUNK) {
+    for (size_t at = 0; at < window(max_length); at += kChunk) {
         const unsigned lfs = lf_bits(begin + at);
         if (lfs == 0) {
-            if (!fits(at + CHUNK, maxlen)) return NOT_TAKEN;
+            if (!fits(at + kChunk, max_length)) return kNotTaken;
             move_chunk(buffer + at, begin + at);
             continue;
         }
         const size_t before_lf = at + static_cast<size_t>(std::countr_zero(lfs));
         const size_t length = before_lf > 0 && begin[before_lf - 1] == '\r' ? before_lf - 1 : before_lf;
-        if (!fits(length, maxlen)) return NOT_TAKEN;
-        move_tail(buffer, begin, length, maxlen);
+        if (!fits(length, max_length)) return kNotTaken;
+        move_tail(buffer, begin, length, max_length);
         return {true, static_cast<int16_t>(length), before_lf + 1};
     }
-    return NOT_TAKEN;
+    return kNotTaken;
 }
+
+} // namespace host

@@ -43,7 +43,7 @@ private:
 };
 
 // The chain reader's limit, and limits about a chunk's size.
-constexpr int16_t LIMITS[] = {123, 0, 5, 15, 16, 17, 127};
+constexpr int16_t kLimits[] = {123, 0, 5, 15, 16, 17, 127};
 
 // `length` printable bytes, so no LF and no CR.
 std::string text(size_t length) {
@@ -68,7 +68,7 @@ std::vector<std::string> line_forms() {
     return forms;
 }
 
-const std::string FOLLOWING = "the next line\n";
+const std::string kFollowing = "the next line\n";
 
 // What the line at the start of `valid` is: its length, the bytes up to the
 // one after its LF, and whether it must be taken; `length` -1 when it must
@@ -79,13 +79,13 @@ struct Expected {
     bool must_take;
 };
 
-Expected expected(const std::string& valid, int16_t maxlen) {
+Expected expected(const std::string& valid, int16_t max_length) {
     const size_t lf = valid.find('\n');
     if (lf == std::string::npos) return {-1, 0, false};
     const size_t length = lf > 0 && valid[lf - 1] == '\r' ? lf - 1 : lf;
-    if (static_cast<ptrdiff_t>(length) > maxlen) return {-1, 0, false};
-    const size_t window = (static_cast<size_t>(maxlen) / 16 + 1) * 16;
-    const bool must_take = static_cast<ptrdiff_t>(lf) <= maxlen && valid.size() >= window;
+    if (static_cast<ptrdiff_t>(length) > max_length) return {-1, 0, false};
+    const size_t window = (static_cast<size_t>(max_length) / 16 + 1) * 16;
+    const bool must_take = static_cast<ptrdiff_t>(lf) <= max_length && valid.size() >= window;
     return {static_cast<int16_t>(length), lf + 1, must_take};
 }
 
@@ -94,20 +94,20 @@ Expected expected(const std::string& valid, int16_t maxlen) {
 // as a last line without its LF, or lets the following lines be seen.
 TEST(LineTake, EveryLineFormAtEveryDistanceToTheBlocksEnd) {
     GuardedBytes block(4096);
-    for (const int16_t maxlen : LIMITS) {
-        GuardedBytes buffer(static_cast<size_t>(maxlen));
-        char* const line = buffer.last(static_cast<size_t>(maxlen));
+    for (const int16_t max_length : kLimits) {
+        GuardedBytes buffer(static_cast<size_t>(max_length));
+        char* const line = buffer.last(static_cast<size_t>(max_length));
         for (const std::string& form : line_forms()) {
             std::string bytes = form;
-            while (bytes.size() < 300) bytes += FOLLOWING;
+            while (bytes.size() < 300) bytes += kFollowing;
             for (size_t valid = 0; valid <= bytes.size(); ++valid) {
                 const std::string seen = bytes.substr(0, valid);
                 std::memcpy(block.last(valid), seen.data(), valid);
-                const TakenLine got = take_line(block.last(valid), block.end(), line, maxlen);
-                const Expected want = expected(seen, maxlen);
+                const host::TakenLine got = host::take_line(block.last(valid), block.end(), line, max_length);
+                const Expected want = expected(seen, max_length);
                 const auto where = [&] {
                     return testing::PrintToString(form) + " with " + std::to_string(valid) +
-                           " valid bytes, limit " + std::to_string(maxlen);
+                           " valid bytes, limit " + std::to_string(max_length);
                 };
                 ASSERT_TRUE(got.taken || !want.must_take) << where();
                 if (!got.taken) continue;
@@ -126,7 +126,7 @@ TEST(LineTake, NegativeLimitTakesNothing) {
     GuardedBytes block(4096);
     const std::string lines = "\n" + text(200) + "\n";
     std::memcpy(block.last(lines.size()), lines.data(), lines.size());
-    EXPECT_FALSE(take_line(block.last(lines.size()), block.end(), block.end(), -1).taken);
+    EXPECT_FALSE(host::take_line(block.last(lines.size()), block.end(), block.end(), -1).taken);
 }
 
 } // namespace

@@ -37,7 +37,7 @@ bool listed_before(const Entry& a, const Entry& b) {
 }
 
 EntryKind kind_of_mode(mode_t mode) {
-    return S_ISDIR(mode) ? EntryKind::DIRECTORY : S_ISREG(mode) ? EntryKind::REGULAR_FILE : EntryKind::OTHER;
+    return S_ISDIR(mode) ? EntryKind::kDirectory : S_ISREG(mode) ? EntryKind::kRegularFile : EntryKind::kOther;
 }
 
 // The kind from the directory entry, or from the file itself for a symbolic
@@ -45,12 +45,12 @@ EntryKind kind_of_mode(mode_t mode) {
 EntryKind kind_of(DIR* d, const dirent& entry) {
     struct stat st;
     switch (entry.d_type) {
-    case DT_DIR: return EntryKind::DIRECTORY;
-    case DT_REG: return EntryKind::REGULAR_FILE;
+    case DT_DIR: return EntryKind::kDirectory;
+    case DT_REG: return EntryKind::kRegularFile;
     case DT_LNK:
     case DT_UNKNOWN:
-        return fstatat(dirfd(d), entry.d_name, &st, 0) == 0 ? kind_of_mode(st.st_mode) : EntryKind::OTHER;
-    default: return EntryKind::OTHER;
+        return fstatat(dirfd(d), entry.d_name, &st, 0) == 0 ? kind_of_mode(st.st_mode) : EntryKind::kOther;
+    default: return EntryKind::kOther;
     }
 }
 

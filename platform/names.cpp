@@ -36,8 +36,8 @@ bool split_parts(std::string_view text, Parts& parts, size_t& count) {
 
 // $S or $S.#LOC.
 bool parse_process(const Parts& parts, size_t count, Name& name) {
-    if (count > 2 || !legal_marked(parts[0], '$', PROCESS_CHARS)) return false;
-    if (count == 2 && !legal_marked(parts[1], '#', QUALIFIER_CHARS)) return false;
+    if (count > 2 || !legal_marked(parts[0], '$', kProcessChars)) return false;
+    if (count == 2 && !legal_marked(parts[1], '#', kQualifierChars)) return false;
     name.process = true;
     name.volume = parts[0].substr(1);
     if (count == 2) name.subvolume = parts[1].substr(1);
@@ -48,21 +48,21 @@ bool parse_process(const Parts& parts, size_t count, Name& name) {
 bool parse_disk_file(const Parts& parts, size_t count, Name& name) {
     size_t i = 0;
     if (!parts[0].empty() && parts[0][0] == '\\') {
-        if (!legal_marked(parts[0], '\\', NODE_CHARS)) return false;
+        if (!legal_marked(parts[0], '\\', kNodeChars)) return false;
         name.node = parts[0].substr(1);
         i = 1;
     }
     const size_t left = count - i;
     if (left < 1 || left > 3) return false;
     if (left == 3) {
-        if (!legal_marked(parts[i], '$', VOLUME_CHARS)) return false;
+        if (!legal_marked(parts[i], '$', kVolumeChars)) return false;
         name.volume = parts[i++].substr(1);
     }
     if (left >= 2) {
-        if (!legal_part(parts[i], SUBVOLUME_CHARS)) return false;
+        if (!legal_part(parts[i], kSubvolumeChars)) return false;
         name.subvolume = parts[i++];
     }
-    if (!legal_part(parts[i], SUBVOLUME_CHARS)) return false;
+    if (!legal_part(parts[i], kSubvolumeChars)) return false;
     name.file = parts[i];
     return true;
 }
@@ -70,10 +70,10 @@ bool parse_disk_file(const Parts& parts, size_t count, Name& name) {
 // The internal form: three fields of four words. On another node the first
 // word holds the backslash and the node number, and the volume, without its
 // $, takes the six bytes after it.
-constexpr size_t FIELD_BYTES = 8;
-constexpr size_t SUBVOLUME_AT = 8;
-constexpr size_t FILE_AT = 16;
-constexpr size_t NETWORK_VOLUME_AT = 2;
+constexpr size_t kFieldBytes = 8;
+constexpr size_t kSubvolumeAt = 8;
+constexpr size_t kFileAt = 16;
+constexpr size_t kNetworkVolumeAt = 2;
 
 // Blank-fills a field and puts `text` at its start.
 void put_blank_filled(char* field, size_t width, std::string_view text) {
@@ -93,30 +93,30 @@ std::string_view field_text(const char* field, size_t width) {
 std::string internal_text(const char* b, const std::string& node) {
     if (!node.empty()) {
         std::string text = "\\" + node + ".$";
-        text += field_text(b + NETWORK_VOLUME_AT, FIELD_BYTES - NETWORK_VOLUME_AT);
-        return text + "." + std::string(field_text(b + SUBVOLUME_AT, FIELD_BYTES)) + "." +
-               std::string(field_text(b + FILE_AT, FIELD_BYTES));
+        text += field_text(b + kNetworkVolumeAt, kFieldBytes - kNetworkVolumeAt);
+        return text + "." + std::string(field_text(b + kSubvolumeAt, kFieldBytes)) + "." +
+               std::string(field_text(b + kFileAt, kFieldBytes));
     }
-    std::string text(field_text(b, FIELD_BYTES));
-    for (size_t at : {SUBVOLUME_AT, FILE_AT}) {
-        const std::string_view part = field_text(b + at, FIELD_BYTES);
+    std::string text(field_text(b, kFieldBytes));
+    for (size_t at : {kSubvolumeAt, kFileAt}) {
+        const std::string_view part = field_text(b + at, kFieldBytes);
         if (!part.empty()) text += "." + std::string(part);
     }
     return text;
 }
 
-size_t room(int16_t maxlen) { return static_cast<size_t>(std::max<int16_t>(maxlen, 0)); }
+size_t bytes_allowed(int16_t max_length) { return static_cast<size_t>(std::max<int16_t>(max_length, 0)); }
 
-// Copies `text`, cut to `maxlen`, and stores the count.
-void put_name(std::string_view text, char* out, int16_t maxlen, int16_t* length) {
-    const size_t n = std::min(text.size(), room(maxlen));
+// Copies `text`, cut to `max_length`, and stores the count.
+void put_name(std::string_view text, char* out, int16_t max_length, int16_t* length) {
+    const size_t n = std::min(text.size(), bytes_allowed(max_length));
     if (n > 0) std::memcpy(out, text.data(), n);
     *length = static_cast<int16_t>(n);
 }
 
-// A backslash and the node, cut to `maxlen`, and the count.
-void put_node_name(std::string_view node, char* out, int16_t maxlen, int16_t* length) {
-    const size_t n = std::min(node.size() + 1, room(maxlen));
+// A backslash and the node, cut to `max_length`, and the count.
+void put_node_name(std::string_view node, char* out, int16_t max_length, int16_t* length) {
+    const size_t n = std::min(node.size() + 1, bytes_allowed(max_length));
     if (n > 0) {
         out[0] = '\\';
         std::memcpy(out + 1, node.data(), n - 1);
@@ -165,10 +165,10 @@ int16_t parse_name(const char* text, int16_t length, Name& name) {
     Parts parts;
     size_t count = 0;
     if (text == nullptr || length <= 0 || !split_parts({text, static_cast<size_t>(length)}, parts, count))
-        return fserr::ILLEGAL_NAME;
+        return file_error::kIllegalName;
     if (parse_process(parts, count, name) || parse_disk_file(parts, count, name)) return 0;
     name = Name{};
-    return fserr::ILLEGAL_NAME;
+    return file_error::kIllegalName;
 }
 
 void complete_name(Name& name) {
@@ -196,55 +196,55 @@ bool internal_form(const Name& name, char* out) {
     const int32_t number = name.process ? 0 : node_number(name.node);
     if (number < 0 || number > UINT8_MAX) return false;
     if (number == 0) {
-        put_blank_filled(out, FIELD_BYTES, "$" + name.volume);
+        put_blank_filled(out, kFieldBytes, "$" + name.volume);
         const bool qualifier = name.process && !name.subvolume.empty();
-        put_blank_filled(out + SUBVOLUME_AT, FIELD_BYTES, qualifier ? "#" + name.subvolume : name.subvolume);
+        put_blank_filled(out + kSubvolumeAt, kFieldBytes, qualifier ? "#" + name.subvolume : name.subvolume);
     } else {
         out[0] = '\\';
         out[1] = static_cast<char>(number);
-        put_blank_filled(out + NETWORK_VOLUME_AT, FIELD_BYTES - NETWORK_VOLUME_AT, name.volume);
-        put_blank_filled(out + SUBVOLUME_AT, FIELD_BYTES, name.subvolume);
+        put_blank_filled(out + kNetworkVolumeAt, kFieldBytes - kNetworkVolumeAt, name.volume);
+        put_blank_filled(out + kSubvolumeAt, kFieldBytes, name.subvolume);
     }
-    put_blank_filled(out + FILE_AT, FIELD_BYTES, name.file);
+    put_blank_filled(out + kFileAt, kFieldBytes, name.file);
     return true;
 }
 
 } // namespace host
 
-int16_t OLDFILENAME_TO_FILENAME_(const int16_t* oldname, char* filename, int16_t maxlen,
+int16_t OLDFILENAME_TO_FILENAME_(const int16_t* old_name, char* file_name, int16_t max_length,
                                  int16_t* length) {
     *length = 0;
-    const char* bytes = reinterpret_cast<const char*>(oldname);
+    const char* bytes = reinterpret_cast<const char*>(old_name);
     std::string node;
     if (bytes[0] == '\\') {
         node = host::node_of_number(static_cast<unsigned char>(bytes[1]));
-        if (node.empty()) return fserr::NO_SUCH_NODE;
+        if (node.empty()) return file_error::kNoSuchNode;
     }
     const std::string text = host::internal_text(bytes, node);
     host::Name name;
     if (host::parse_name(text.data(), static_cast<int16_t>(text.size()), name) != 0)
-        return fserr::ILLEGAL_NAME;
-    if (text.size() > host::room(maxlen)) return fserr::ILLEGAL_COUNT;
-    host::put_name(text, filename, maxlen, length);
+        return file_error::kIllegalName;
+    if (text.size() > host::bytes_allowed(max_length)) return file_error::kIllegalCount;
+    host::put_name(text, file_name, max_length, length);
     return 0;
 }
 
-int16_t FILENAME_RESOLVE_(const char* partialname, int16_t partlen, char* fullname,
-                          int16_t maxlen, int16_t* fulllength, int16_t /*options*/) {
+int16_t FILENAME_RESOLVE_(const char* partial_name, int16_t partial_length, char* full_name,
+                          int16_t max_length, int16_t* full_length, int16_t /*options*/) {
     host::Name name;
-    int16_t error = host::parse_name(partialname, partlen, name);
+    int16_t error = host::parse_name(partial_name, partial_length, name);
     std::string full;
     if (error == 0) {
         host::complete_name(name);
         full = host::external_form(name);
-        if (full.size() > host::room(maxlen)) error = fserr::ILLEGAL_COUNT;
+        if (full.size() > host::bytes_allowed(max_length)) error = file_error::kIllegalCount;
     }
     if (error == 0) {
-        host::put_name(full, fullname, maxlen, fulllength);
+        host::put_name(full, full_name, max_length, full_length);
         return 0;
     }
-    const size_t given = partialname == nullptr ? 0 : host::room(partlen);
-    host::put_name({partialname, given}, fullname, maxlen, fulllength);
+    const size_t given = partial_name == nullptr ? 0 : host::bytes_allowed(partial_length);
+    host::put_name({partial_name, given}, full_name, max_length, full_length);
     return error;
 }
 
@@ -256,25 +256,25 @@ int16_t FILENAME_COMPARE_(const char* name1, int16_t len1, const char* name2, in
     return host::same_upshifted(name1, name2, len1) ? 0 : 1;
 }
 
-int16_t NODENUMBER_TO_NODENAME_(const int32_t* nodenumber, char* nodename, int16_t maxlen,
-                                int16_t* namelen) {
+int16_t NODENUMBER_TO_NODENAME_(const int32_t* node_number, char* node_name, int16_t max_length,
+                                int16_t* name_length) {
     // The local node is asked for with every name that the file chain shows:
     // its name is one word of the settings, moved whole where it has room.
-    if (nodenumber == nullptr) {
+    if (node_number == nullptr) {
         const host::Settings& s = host::settings();
-        if (maxlen < static_cast<int16_t>(host::NODE_NAME_BYTES)) {
-            host::put_node_name(s.node, nodename, maxlen, namelen);
+        if (max_length < static_cast<int16_t>(host::kNodeNameBytes)) {
+            host::put_node_name(s.node, node_name, max_length, name_length);
         } else {
-            std::memcpy(nodename, s.node_name, host::NODE_NAME_BYTES);
-            *namelen = s.node_name_length;
+            std::memcpy(node_name, s.node_name, host::kNodeNameBytes);
+            *name_length = s.node_name_length;
         }
         return 0;
     }
-    const std::string node = host::node_of_number(*nodenumber);
+    const std::string node = host::node_of_number(*node_number);
     if (node.empty()) {
-        *namelen = 0;
-        return fserr::NO_SUCH_NODE;
+        *name_length = 0;
+        return file_error::kNoSuchNode;
     }
-    host::put_node_name(node, nodename, maxlen, namelen);
+    host::put_node_name(node, node_name, max_length, name_length);
     return 0;
 }

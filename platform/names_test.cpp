@@ -12,21 +12,21 @@
 
 namespace {
 
-constexpr int16_t ROOM = 36;
+constexpr int16_t kRoom = 36;
 
 struct Resolved {
     int16_t error;
     std::string name;
 };
 
-Resolved resolve(const std::string& partial, int16_t maxlen = ROOM) {
+Resolved resolve(const std::string& partial, int16_t max_length = kRoom) {
     char out[64];
     std::memset(out, '#', sizeof out);
     int16_t length = -1;
     const int16_t error = FILENAME_RESOLVE_(partial.data(), static_cast<int16_t>(partial.size()),
-                                            out, maxlen, &length, 1);
+                                            out, max_length, &length, 1);
     EXPECT_GE(length, 0);
-    EXPECT_LE(length, maxlen);
+    EXPECT_LE(length, max_length);
     EXPECT_EQ(out[length], '#') << "wrote past the length";
     return {error, std::string(out, static_cast<size_t>(length))};
 }
@@ -37,7 +37,7 @@ protected:
     // directories begins a run after them.
     static void begin_run() { ASSERT_TRUE(host::begin_run(nullptr)); }
 
-    testsupport::Sandbox sandbox;
+    test_support::Sandbox sandbox;
 };
 
 // Defaults $SYSTEM.STARTUP on \PROD.
@@ -79,7 +79,7 @@ TEST_F(NamesTest, IllegalNamesAre13AndGiveTheNameBackAsGiven) {
     };
     for (const char* partial : cases) {
         const Resolved r = resolve(partial);
-        EXPECT_EQ(r.error, fserr::ILLEGAL_NAME) << partial;
+        EXPECT_EQ(r.error, file_error::kIllegalName) << partial;
         EXPECT_EQ(r.name, partial);
     }
 }
@@ -87,13 +87,13 @@ TEST_F(NamesTest, IllegalNamesAre13AndGiveTheNameBackAsGiven) {
 TEST_F(NamesTest, AnIllegalNameLongerThanTheRoomIsCut) {
     const std::string partial(50, 'x');
     const Resolved r = resolve(partial);
-    EXPECT_EQ(r.error, fserr::ILLEGAL_NAME);
-    EXPECT_EQ(r.name, partial.substr(0, ROOM));
+    EXPECT_EQ(r.error, file_error::kIllegalName);
+    EXPECT_EQ(r.name, partial.substr(0, kRoom));
 }
 
 TEST_F(NamesTest, TooLittleRoomIsAnErrorOfItsOwn) {
     const Resolved r = resolve("strtcold", 20);
-    EXPECT_EQ(r.error, fserr::ILLEGAL_COUNT);
+    EXPECT_EQ(r.error, file_error::kIllegalCount);
     EXPECT_EQ(r.name, "strtcold");
     EXPECT_EQ(resolve("strtcold", 30).error, 0) << "30 bytes is exactly the room needed";
 }
@@ -132,10 +132,10 @@ TEST_F(NamesTest, CompareSeesEveryByteOfTheLength) {
     }
 }
 
-std::string node_name(const int32_t* number, int16_t maxlen, int16_t* error) {
+std::string node_name(const int32_t* number, int16_t max_length, int16_t* error) {
     char out[16];
     int16_t length = -1;
-    *error = NODENUMBER_TO_NODENAME_(number, out, maxlen, &length);
+    *error = NODENUMBER_TO_NODENAME_(number, out, max_length, &length);
     return std::string(out, static_cast<size_t>(length));
 }
 
@@ -161,8 +161,8 @@ TEST_F(NamesTest, TheLocalNodeIsZeroAndTheNodeDirectoriesFollowInNameOrder) {
         int32_t number;
         const char* name;
         int16_t error;
-    } cases[] = {{0, "\\PROD", 0}, {1, "\\ALPHA", 0}, {2, "\\ZETA", 0}, {3, "", fserr::NO_SUCH_NODE},
-                 {-1, "", fserr::NO_SUCH_NODE}};
+    } cases[] = {{0, "\\PROD", 0}, {1, "\\ALPHA", 0}, {2, "\\ZETA", 0}, {3, "", file_error::kNoSuchNode},
+                 {-1, "", file_error::kNoSuchNode}};
     for (const auto& c : cases) {
         EXPECT_EQ(node_name(&c.number, 10, &error), c.name) << c.number;
         EXPECT_EQ(error, c.error) << c.number;
@@ -182,7 +182,7 @@ Resolved old_to_external(const std::string& bytes) {
     std::memcpy(words, bytes.data(), sizeof words);
     char out[40];
     int16_t length = -1;
-    const int16_t error = OLDFILENAME_TO_FILENAME_(words, out, ROOM, &length);
+    const int16_t error = OLDFILENAME_TO_FILENAME_(words, out, kRoom, &length);
     return {error, std::string(out, static_cast<size_t>(length))};
 }
 
@@ -194,16 +194,16 @@ TEST_F(NamesTest, InternalNamesThatNoNameHasAreRefused) {
         int16_t error;
     } cases[] = {
         {"$SYSTEM STARTUP STRTCOLD", 0},
-        {"$SYSTEM STARTUP         ", fserr::ILLEGAL_NAME},
-        {"$SYSTEM         STRTCOLD", fserr::ILLEGAL_NAME},
-        {"$S      #ZVK    X       ", fserr::ILLEGAL_NAME},
-        {"SYSTEM  STARTUP STRTCOLD", fserr::ILLEGAL_NAME},
-        {"$SYS TEMSTARTUP STRTCOLD", fserr::ILLEGAL_NAME},
-        {"                        ", fserr::ILLEGAL_NAME},
-        {std::string("$SYSTEM STARTUP STRT\0OLD", 24), fserr::ILLEGAL_NAME},
+        {"$SYSTEM STARTUP         ", file_error::kIllegalName},
+        {"$SYSTEM         STRTCOLD", file_error::kIllegalName},
+        {"$S      #ZVK    X       ", file_error::kIllegalName},
+        {"SYSTEM  STARTUP STRTCOLD", file_error::kIllegalName},
+        {"$SYS TEMSTARTUP STRTCOLD", file_error::kIllegalName},
+        {"                        ", file_error::kIllegalName},
+        {std::string("$SYSTEM STARTUP STRT\0OLD", 24), file_error::kIllegalName},
         {std::string("\\\x01SYSTEMSTARTUP STRTCOLD", 24), 0},
-        {std::string("\\\x01      STARTUP STRTCOLD", 24), fserr::ILLEGAL_NAME},
-        {std::string("\\\x02SYSTEMSTARTUP STRTCOLD", 24), fserr::NO_SUCH_NODE},
+        {std::string("\\\x01      STARTUP STRTCOLD", 24), file_error::kIllegalName},
+        {std::string("\\\x02SYSTEMSTARTUP STRTCOLD", 24), file_error::kNoSuchNode},
     };
     for (const auto& c : cases) {
         const Resolved r = old_to_external(c.bytes);
@@ -278,10 +278,10 @@ TEST_F(NamesTest, NodesPastTheNumberedOnesHaveNoInternalForm) {
     for (const auto& c : cases) {
         const std::string options = std::string("/OUT ") + c.out + "/";
         const char* argv[] = {options.c_str(), "A"};
-        int16_t message[STARTUP_MSG_BYTES / 2];
+        int16_t message[kStartupMessageBytes / 2];
         int16_t length = 0;
         std::string refusal;
-        const bool accepted = build_startup_message(2, argv, message, &length, &refusal);
+        const bool accepted = host::build_startup_message(2, argv, message, &length, &refusal);
         EXPECT_EQ(accepted, c.refusal == nullptr) << c.out;
         if (c.refusal != nullptr) {
             EXPECT_EQ(refusal, c.refusal);

@@ -31,8 +31,8 @@ namespace {
 }
 
 // The abnormal stop's text, then the request by name that failed last.
-[[noreturn]] void stop_abnormally(const char* text, int16_t textlen) {
-    host::say_on_stderr({text, text == nullptr || textlen < 0 ? 0 : static_cast<size_t>(textlen)});
+[[noreturn]] void stop_abnormally(const char* text, int16_t text_length) {
+    host::say_on_stderr({text, text == nullptr || text_length < 0 ? 0 : static_cast<size_t>(text_length)});
     const host::FailedRequest& failed = host::last_failed_request();
     if (failed.error != 0) host::say_on_stderr("flatcmds: " + failed.name + ": " + host::error_text(failed.error));
     _exit(1);
@@ -40,8 +40,8 @@ namespace {
 
 // A completion code is an exit status; one that the host cannot show as one
 // (outside 0 to 255) is a failure all the same.
-int exit_status(const int16_t* completioncode) {
-    const int code = completioncode == nullptr ? 0 : *completioncode;
+int exit_status(const int16_t* completion_code) {
+    const int code = completion_code == nullptr ? 0 : *completion_code;
     return code >= 0 && code <= 255 ? code : 1;
 }
 
@@ -80,12 +80,12 @@ bool host::begin_run(std::string* error) {
     return read_settings(error);
 }
 
-void PROCESS_STOP_(const int16_t* options, const char* text, int16_t textlen,
-                   const int16_t* completioncode) {
+void PROCESS_STOP_(const int16_t* options, const char* text, int16_t text_length,
+                   const int16_t* completion_code) {
     host::flush_all();
     if (host::break_answered()) end_by_sigint();
-    if (options != nullptr && *options == 1) stop_abnormally(text, textlen);
-    int status = exit_status(completioncode);
+    if (options != nullptr && *options == 1) stop_abnormally(text, text_length);
+    int status = exit_status(completion_code);
     if (const int lost = host::first_lost_write()) {
         host::say_on_stderr("flatcmds: OUT is incomplete: " + host::error_text(host::error_of(lost)));
         if (status == 0) status = 1;

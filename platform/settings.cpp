@@ -23,11 +23,11 @@ bool loaded = false;
 bool said_no_root = false;
 
 // The release that the stand-in reports when GUARDIAN_OSVERSION is not set.
-constexpr char DEFAULT_RELEASE_LETTER = 'L';
-constexpr int DEFAULT_RELEASE_NUMBER = 21;
-constexpr const char* DEFAULT_NODE = "LOCAL";
-constexpr const char* DEFAULT_VOLUME = "SYSTEM";
-constexpr const char* DEFAULT_SUBVOLUME = "SYSTEM";
+constexpr char kDefaultReleaseLetter = 'L';
+constexpr int kDefaultReleaseNumber = 21;
+constexpr const char* kDefaultNode = "LOCAL";
+constexpr const char* kDefaultVolume = "SYSTEM";
+constexpr const char* kDefaultSubvolume = "SYSTEM";
 
 // Keeps the first fault only: configure reports one line.
 bool keep_first_fault(std::string& problem, const char* fault) {
@@ -103,7 +103,7 @@ bool root_setting(const std::string& cwd, Settings& s, std::string& problem) {
 
 bool node_setting(std::string& node, std::string& problem) {
     const char* value = std::getenv("GUARDIAN_NODE");
-    if (value != nullptr && value[0] == '\\' && legal_part(value + 1, NODE_CHARS)) {
+    if (value != nullptr && value[0] == '\\' && legal_part(value + 1, kNodeChars)) {
         node = upshifted(value + 1);
         return true;
     }
@@ -118,7 +118,7 @@ bool split_defaults(std::string_view text, std::string& volume, std::string& sub
     const size_t dot = text.find('.');
     if (text.substr(0, 1) != "$" || dot == std::string_view::npos) return false;
     const std::string_view vol = text.substr(1, dot - 1), sub = text.substr(dot + 1);
-    if (!legal_part(vol, VOLUME_CHARS) || !legal_part(sub, SUBVOLUME_CHARS)) return false;
+    if (!legal_part(vol, kVolumeChars) || !legal_part(sub, kSubvolumeChars)) return false;
     volume = upshifted(vol);
     subvolume = upshifted(sub);
     return true;
@@ -140,8 +140,8 @@ bool defaults_setting(const std::string& cwd, Settings& s, std::string& problem)
     const char* value = std::getenv("GUARDIAN_DEFAULTS");
     if (value != nullptr && split_defaults(value, s.volume, s.subvolume)) return true;
     if (!defaults_of_directory(cwd, s.root, s.volume, s.subvolume)) {
-        s.volume = DEFAULT_VOLUME;
-        s.subvolume = DEFAULT_SUBVOLUME;
+        s.volume = kDefaultVolume;
+        s.subvolume = kDefaultSubvolume;
     }
     return value == nullptr ||
            keep_first_fault(problem, "GUARDIAN_DEFAULTS is not $VOL.SUBVOL (1 to 6 and 1 to 8 letters and "
@@ -152,16 +152,16 @@ uint16_t release_code(char letter, int number) {
     return static_cast<uint16_t>(((letter + 10) << 8) | number);
 }
 
-bool release_setting(uint16_t& osversion, std::string& problem) {
+bool release_setting(uint16_t& os_version, std::string& problem) {
     const char* raw = std::getenv("GUARDIAN_OSVERSION");
     const std::string_view value = raw != nullptr ? raw : "";
     const bool digits = value.size() >= 2 && value.size() <= 3 &&
                         value.find_first_not_of("0123456789", 1) == std::string_view::npos;
     if (digits && value[0] >= 'A' && value[0] <= 'Z') {
-        osversion = release_code(value[0], std::atoi(value.data() + 1));
+        os_version = release_code(value[0], std::atoi(value.data() + 1));
         return true;
     }
-    osversion = release_code(DEFAULT_RELEASE_LETTER, DEFAULT_RELEASE_NUMBER);
+    os_version = release_code(kDefaultReleaseLetter, kDefaultReleaseNumber);
     return raw == nullptr ||
            keep_first_fault(problem, "GUARDIAN_OSVERSION is not a capital letter and a number from 0 to 99");
 }
@@ -172,7 +172,7 @@ bool release_setting(uint16_t& osversion, std::string& problem) {
 std::vector<std::string> other_nodes(const std::string& root, const std::string& local) {
     std::vector<std::string> nodes;
     for (const hostfs::Entry& entry : hostfs::list_directory(root + "/E").entries) {
-        if (entry.kind != hostfs::EntryKind::DIRECTORY || !legal_part(entry.name, NODE_CHARS)) continue;
+        if (entry.kind != hostfs::EntryKind::kDirectory || !legal_part(entry.name, kNodeChars)) continue;
         std::string node = upshifted(entry.name);
         if (node != local && (nodes.empty() || nodes.back() != node)) nodes.push_back(std::move(node));
     }
@@ -201,7 +201,7 @@ std::string absolute_path(std::string_view path, std::string_view cwd) {
 
 std::string node_of_host_name(std::string_view host_name) {
     const std::string_view first = host_name.substr(0, host_name.find('.'));
-    return legal_part(first, NODE_CHARS) ? upshifted(first) : DEFAULT_NODE;
+    return legal_part(first, kNodeChars) ? upshifted(first) : kDefaultNode;
 }
 
 bool read_settings(std::string* error) {
@@ -211,9 +211,9 @@ bool read_settings(std::string* error) {
     bool ok = root_setting(s.cwd, s, problem);
     ok = node_setting(s.node, problem) && ok;
     ok = defaults_setting(s.cwd, s, problem) && ok;
-    ok = release_setting(s.osversion, problem) && ok;
+    ok = release_setting(s.os_version, problem) && ok;
     s.other_nodes = other_nodes(s.root, s.node);
-    std::memset(s.node_name, ' ', NODE_NAME_BYTES);
+    std::memset(s.node_name, ' ', kNodeNameBytes);
     s.node_name[0] = '\\';
     std::memcpy(s.node_name + 1, s.node.data(), s.node.size());
     s.node_name_length = static_cast<int16_t>(s.node.size() + 1);

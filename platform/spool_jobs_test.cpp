@@ -29,7 +29,7 @@ std::vector<std::string> names_in(const std::string& dir) {
 // created its own: the job made is the next free one, and the jobs already
 // there keep their bytes. Writing through the new job shows which it is.
 TEST(SpoolJobs, AStaleHighestJobGivesTheNextFreeJob) {
-    testsupport::Sandbox box;
+    test_support::Sandbox box;
     const struct {
         std::vector<std::string> jobs; // already in the location
         uint64_t n;                    // the highest job as read
@@ -50,7 +50,7 @@ TEST(SpoolJobs, AStaleHighestJobGivesTheNextFreeJob) {
 
         int fd = -1;
         const int16_t error = hostfs::create_job_above(dir, c.n, fd);
-        EXPECT_EQ(error, c.made ? 0 : fserr::FILE_FULL) << shown;
+        EXPECT_EQ(error, c.made ? 0 : file_error::kFileFull) << shown;
         if (error == 0) {
             EXPECT_EQ(write(fd, "new\n", 4), 4) << shown;
             close(fd);

@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr size_t TEXT_AT = STARTUP_TEXT_AT;
-constexpr size_t OUT_AT = STARTUP_OUT_AT;
+constexpr size_t kTextAt = kStartupTextAt;
+constexpr size_t kOutAt = kStartupOutAt;
 
 std::string real_path(const std::string& path) {
     char buffer[PATH_MAX];
@@ -36,7 +36,7 @@ protected:
         setenv(variable, value, 1);
         return host::begin_run(error);
     }
-    testsupport::Sandbox sandbox;
+    test_support::Sandbox sandbox;
 };
 
 TEST_F(SettingsTest, MalformedSettingsAreRefusedWithOneLineNamingTheVariable) {
@@ -102,10 +102,10 @@ TEST_F(SettingsTest, WellFormedSettingsAreTakenInEitherCase) {
 
 // Begins a run in a child in `cwd` with `unset` removed from the pinned
 // settings; the child prints root|volume|subvolume|node|release.
-std::string defaults_in(const testsupport::Sandbox& sandbox, const std::string& cwd,
+std::string defaults_in(const test_support::Sandbox& sandbox, const std::string& cwd,
                         const std::vector<const char*>& unset,
                         const char* root = nullptr) {
-    const testsupport::ChildResult r = testsupport::run_in_child([&] {
+    const test_support::ChildResult r = test_support::run_in_child([&] {
         for (const auto& [k, v] : sandbox.env()) setenv(k.c_str(), v.c_str(), 1);
         if (root != nullptr) setenv("GUARDIAN_ROOT", root, 1);
         for (const char* variable : unset) unsetenv(variable);
@@ -114,7 +114,7 @@ std::string defaults_in(const testsupport::Sandbox& sandbox, const std::string& 
         if (!host::begin_run(&error)) _exit(4);
         const host::Settings& s = host::settings();
         std::printf("%s|%s|%s|%s|%04x", s.root.c_str(), s.volume.c_str(), s.subvolume.c_str(),
-                    s.node.c_str(), s.osversion);
+                    s.node.c_str(), s.os_version);
     });
     EXPECT_EQ(r.status, 0) << r.err;
     return r.out;
@@ -169,23 +169,23 @@ struct Startup {
     std::string error;
     int16_t length = 0;
     std::string bytes; // all 596
-    std::string text() const { return bytes.substr(TEXT_AT, static_cast<size_t>(length) - TEXT_AT - 1); }
+    std::string text() const { return bytes.substr(kTextAt, static_cast<size_t>(length) - kTextAt - 1); }
 };
 
 Startup build(const std::vector<std::string>& args) {
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
-    int16_t message[STARTUP_MSG_BYTES / 2];
+    int16_t message[kStartupMessageBytes / 2];
     Startup s;
-    s.ok = build_startup_message(static_cast<int>(argv.size()), argv.data(), message, &s.length, &s.error);
-    s.bytes.assign(reinterpret_cast<const char*>(message), STARTUP_MSG_BYTES);
+    s.ok = host::build_startup_message(static_cast<int>(argv.size()), argv.data(), message, &s.length, &s.error);
+    s.bytes.assign(reinterpret_cast<const char*>(message), kStartupMessageBytes);
     return s;
 }
 
 // The OUT name as the program reads it.
 std::string out_name(const Startup& s) {
     int16_t words[12];
-    std::memcpy(words, s.bytes.data() + OUT_AT, sizeof words);
+    std::memcpy(words, s.bytes.data() + kOutAt, sizeof words);
     char out[36];
     int16_t length = -1;
     EXPECT_EQ(OLDFILENAME_TO_FILENAME_(words, out, sizeof out, &length), 0);
@@ -194,7 +194,7 @@ std::string out_name(const Startup& s) {
 
 class StartupTest : public ::testing::Test {
 protected:
-    testsupport::Sandbox sandbox;
+    test_support::Sandbox sandbox;
 };
 
 TEST_F(StartupTest, TheParameterTextIsTheArgumentsJoinedAndTrimmed) {
@@ -217,9 +217,9 @@ TEST_F(StartupTest, TheParameterTextIsTheArgumentsJoinedAndTrimmed) {
         const Startup s = build(c.args);
         ASSERT_TRUE(s.ok) << s.error;
         const size_t n = std::strlen(c.text);
-        EXPECT_EQ(s.length, static_cast<int16_t>(TEXT_AT + n + 1));
+        EXPECT_EQ(s.length, static_cast<int16_t>(kTextAt + n + 1));
         EXPECT_EQ(s.text(), c.text);
-        EXPECT_EQ(s.bytes.substr(TEXT_AT + n), std::string(STARTUP_MSG_BYTES - TEXT_AT - n, '\0'));
+        EXPECT_EQ(s.bytes.substr(kTextAt + n), std::string(kStartupMessageBytes - kTextAt - n, '\0'));
         EXPECT_EQ(s.bytes.substr(0, 42), std::string("\xff\xff$SYSTEM STARTUP $TERM") + std::string(19, ' '));
     }
 }
@@ -249,7 +249,7 @@ TEST_F(StartupTest, TheOutNameGoesInTheInternalFormAndReadsBack) {
         EXPECT_EQ(out_name(s), c.out);
     }
     const Startup dev = build({"/OUT \\dev.$vol.s.f/"});
-    EXPECT_EQ(dev.bytes.substr(OUT_AT, 24), std::string("\\\x01VOL   S       F       ", 24));
+    EXPECT_EQ(dev.bytes.substr(kOutAt, 24), std::string("\\\x01VOL   S       F       ", 24));
 }
 
 TEST_F(StartupTest, CommandLinesThatNoInterpreterWouldStartAreRefused) {
@@ -285,16 +285,17 @@ TEST_F(StartupTest, CommandLinesThatNoInterpreterWouldStartAreRefused) {
 TEST_F(StartupTest, A529ByteTextFillsTheMessage) {
     const Startup s = build({"/OUT x/", std::string(529, 'A') + "  "});
     ASSERT_TRUE(s.ok) << s.error;
-    EXPECT_EQ(s.length, STARTUP_MSG_BYTES);
+    EXPECT_EQ(s.length, kStartupMessageBytes);
     EXPECT_EQ(s.text(), std::string(529, 'A'));
     EXPECT_EQ(s.bytes.back(), '\0');
 }
 
 // What the program's startup procedure saw, printed by the child.
-void print_startup(int16_t* rucb, int16_t* passthru, const int16_t* message, int16_t length,
-                   int16_t match) {
+void print_startup(int16_t* run_unit_control_block, int16_t* pass_through, const int16_t* message,
+                   int16_t length, int16_t match) {
     const char* bytes = reinterpret_cast<const char*>(message);
-    std::printf("%d %d %d %d [%s]", rucb == nullptr, passthru == nullptr, match, length, bytes + TEXT_AT);
+    std::printf("%d %d %d %d [%s]", run_unit_control_block == nullptr, pass_through == nullptr, match, length,
+                bytes + kTextAt);
 }
 
 void main_printing_startup() {
@@ -307,15 +308,15 @@ void main_printing_startup() {
 
 void main_never_entered() { std::printf("entered"); }
 
-testsupport::ChildResult start_in_child(const std::vector<std::string>& args, MainProc main_proc,
-                                        const char* node = "\\PROD") {
-    return testsupport::run_in_child([&] {
+test_support::ChildResult start_in_child(const std::vector<std::string>& args, host::MainProc main_proc,
+                                         const char* node = "\\PROD") {
+    return test_support::run_in_child([&] {
         setenv("GUARDIAN_NODE", node, 1);
         std::signal(SIGPIPE, SIG_IGN);
         std::vector<char*> argv;
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        host_start(static_cast<int>(args.size()), argv.data(), main_proc, main_never_entered);
+        host::start(static_cast<int>(args.size()), argv.data(), main_proc, main_never_entered);
     });
 }
 
@@ -396,7 +397,7 @@ protected:
     // (each unset when null) and GUARDIAN_DEFAULTS unset; the child prints
     // cwd|root|volume|subvolume.
     std::string settings_in(const std::string& dir, const char* pwd, const char* guardian_root) const {
-        const testsupport::ChildResult r = testsupport::run_in_child([&] {
+        const test_support::ChildResult r = test_support::run_in_child([&] {
             for (const auto& [k, v] : sandbox.env()) setenv(k.c_str(), v.c_str(), 1);
             unsetenv("GUARDIAN_DEFAULTS");
             for (const auto& [variable, value] : {std::pair{"PWD", pwd}, std::pair{"GUARDIAN_ROOT", guardian_root}})
@@ -411,7 +412,7 @@ protected:
         return r.out;
     }
 
-    testsupport::Sandbox sandbox;
+    test_support::Sandbox sandbox;
     const std::string root = real_path(sandbox.root());
 };
 
@@ -475,13 +476,13 @@ TEST_F(StartupTest, ADescriptorLeftClosedIsHeldSoThatNoFileOfTheRunTakesIt) {
         int access;
     } cases[] = {{STDIN_FILENO, O_RDONLY}, {STDOUT_FILENO, O_RDONLY}, {STDERR_FILENO, O_WRONLY}};
     for (const auto& c : cases) {
-        const auto r = testsupport::run_in_child([&c] {
+        const auto r = test_support::run_in_child([&c] {
             closed_descriptor = c.fd;
             held_access = c.access;
             close(c.fd);
             char name[] = "flatcmds", file[] = "A";
             char* argv[] = {name, file, nullptr};
-            host_start(2, argv, main_checking_the_held_descriptor, main_never_entered);
+            host::start(2, argv, main_checking_the_held_descriptor, main_never_entered);
         });
         EXPECT_EQ(r.status, 0) << "descriptor " << c.fd;
     }

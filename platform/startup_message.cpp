@@ -12,12 +12,12 @@
 namespace {
 
 // The leading fields of the startup message, which the program does not read.
-constexpr size_t DEFAULTS_AT = 2;
-constexpr size_t DEFAULT_FIELD_BYTES = 8;
-constexpr size_t IN_AT = 18;
-constexpr size_t TEXT_MAX = STARTUP_TEXT_BYTES - 1;
+constexpr size_t kDefaultsAt = 2;
+constexpr size_t kDefaultFieldBytes = 8;
+constexpr size_t kInAt = 18;
+constexpr size_t kTextMax = kStartupTextBytes - 1;
 
-int16_t kept_message[STARTUP_MSG_BYTES / 2];
+int16_t kept_message[kStartupMessageBytes / 2];
 int16_t kept_length = 0;
 
 bool refuse_with(std::string* error, const char* fault) {
@@ -27,11 +27,11 @@ bool refuse_with(std::string* error, const char* fault) {
 
 // A refusal that shows what the user wrote: on one line, and short.
 bool refuse_with(std::string* error, const char* fault, std::string_view given) {
-    constexpr size_t SHOWN_MAX = 40;
+    constexpr size_t kShownMax = 40;
     std::string shown;
-    for (const char c : given.substr(0, SHOWN_MAX))
+    for (const char c : given.substr(0, kShownMax))
         shown += static_cast<unsigned char>(c) < ' ' || c == '\x7f' ? '?' : c;
-    if (given.size() > SHOWN_MAX) shown += "...";
+    if (given.size() > kShownMax) shown += "...";
     return refuse_with(error, (std::string(fault) + ": " + shown).c_str());
 }
 
@@ -51,14 +51,14 @@ std::string joined(int argc, const char* const* argv) {
 }
 
 void put_default(char* field, std::string_view text) {
-    std::memset(field, ' ', DEFAULT_FIELD_BYTES);
+    std::memset(field, ' ', kDefaultFieldBytes);
     std::memcpy(field, text.data(), text.size());
 }
 
 void put_home_terminal(char* field) {
     host::Name terminal;
     terminal.process = true;
-    terminal.volume = host::HOME_TERMINAL;
+    terminal.volume = host::kHomeTerminal;
     host::internal_form(terminal, field);
 }
 
@@ -88,16 +88,16 @@ bool read_run_options(std::string_view list, char* out_field, std::string* error
 
 } // namespace
 
-bool build_startup_message(int argc, const char* const* argv, int16_t* message,
-                           int16_t* length, std::string* error) {
+bool host::build_startup_message(int argc, const char* const* argv, int16_t* message,
+                                 int16_t* length, std::string* error) {
     char* bytes = reinterpret_cast<char*>(message);
-    std::memset(bytes, 0, STARTUP_MSG_BYTES);
+    std::memset(bytes, 0, kStartupMessageBytes);
     message[0] = -1;
     const host::Settings& s = host::settings();
-    put_default(bytes + DEFAULTS_AT, "$" + s.volume);
-    put_default(bytes + DEFAULTS_AT + DEFAULT_FIELD_BYTES, s.subvolume);
-    put_home_terminal(bytes + IN_AT);
-    put_home_terminal(bytes + STARTUP_OUT_AT);
+    put_default(bytes + kDefaultsAt, "$" + s.volume);
+    put_default(bytes + kDefaultsAt + kDefaultFieldBytes, s.subvolume);
+    put_home_terminal(bytes + kInAt);
+    put_home_terminal(bytes + kStartupOutAt);
 
     const std::string line = joined(argc, argv);
     // Blanks before a run-option list are skipped, as a command interpreter skips them.
@@ -106,17 +106,17 @@ bool build_startup_message(int argc, const char* const* argv, int16_t* message,
     if (!text.empty() && text[0] == '/') {
         const size_t close = text.find('/', 1);
         if (close == std::string_view::npos) return refuse_with(error, "run-option list without its closing /");
-        if (!read_run_options(text.substr(1, close - 1), bytes + STARTUP_OUT_AT, error)) return false;
+        if (!read_run_options(text.substr(1, close - 1), bytes + kStartupOutAt, error)) return false;
         text = text.substr(close + 1);
     }
     text = trimmed(text);
-    if (text.size() > TEXT_MAX) return refuse_with(error, "parameter text longer than 529 bytes");
-    std::memcpy(bytes + STARTUP_TEXT_AT, text.data(), text.size());
-    *length = static_cast<int16_t>(STARTUP_TEXT_AT + text.size() + 1);
+    if (text.size() > kTextMax) return refuse_with(error, "parameter text longer than 529 bytes");
+    std::memcpy(bytes + kStartupTextAt, text.data(), text.size());
+    *length = static_cast<int16_t>(kStartupTextAt + text.size() + 1);
     return true;
 }
 
-bool keep_startup_message(int argc, const char* const* argv, std::string* error) {
+bool host::keep_startup_message(int argc, const char* const* argv, std::string* error) {
     return build_startup_message(argc, argv, kept_message, &kept_length, error);
 }
 

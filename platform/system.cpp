@@ -13,13 +13,13 @@ std::string host::upshifted(std::string_view text) {
     return result;
 }
 
-// A text cut at outmax is 21: the caller gets less than it handed in.
-int16_t STRING_UPSHIFT_(const char* in, int16_t inlen, char* out, int16_t outmax,
-                        int16_t* outlen) {
-    const int16_t n = std::max<int16_t>(0, std::min(inlen, outmax));
+// A text cut at out_max is 21: the caller gets less than it handed in.
+int16_t STRING_UPSHIFT_(const char* in, int16_t in_length, char* out, int16_t out_max,
+                        int16_t* out_length) {
+    const int16_t n = std::max<int16_t>(0, std::min(in_length, out_max));
     for (int16_t i = 0; i < n; ++i) out[i] = host::upshifted(in[i]);
-    *outlen = n;
-    return n == inlen ? 0 : fserr::ILLEGAL_COUNT;
+    *out_length = n;
+    return n == in_length ? 0 : file_error::kIllegalCount;
 }
 
 // Bases 2 to 10; another base writes nothing. A negative value takes a '-'
@@ -44,4 +44,4 @@ int16_t DNUMOUT(char* buffer, int32_t value, int16_t base, const int16_t* width)
     return total;
 }
 
-uint16_t TOSVERSION() { return host::settings().osversion; }
+uint16_t TOSVERSION() { return host::settings().os_version; }

@@ -12,36 +12,36 @@
 
 using namespace std::literals;
 
-alignas(int16_t) char STARTUPMSG[STARTUP_MSG_BYTES];
-TOKENAREA_T TOKENAREA;
+alignas(int16_t) char STARTUPMSG[kStartupMessageBytes];
+TokenArea TOKENAREA;
 
 namespace {
 
-constexpr int16_t OUTNAME_ROOM = 36;
+constexpr int16_t kOutNameRoom = 36;
 
 struct RunState {
-    int16_t chainswitch = 0; // -1: every listed line carries the file chain
+    int16_t chain_switch = 0; // -1: every listed line carries the file chain
     FILESTACK stack;
-    char line[LINE_BYTES];
-    int16_t linelen = 0;
-    char errname[NAME_BYTES];
-    int16_t errlen = 0;
+    char line[kLineBytes];
+    int16_t line_length = 0;
+    char error_name[kNameBytes];
+    int16_t error_name_length = 0;
 };
 
 // Completion codes: a whole listing or the help asked for, a listing that
 // stopped early, run parameters that were wrong.
-constexpr int16_t COMPLETED = 0;
-constexpr int16_t READ_ABORTED = 1;
-constexpr int16_t USAGE_ERROR = 2;
+constexpr int16_t kCompleted = 0;
+constexpr int16_t kReadAborted = 1;
+constexpr int16_t kUsageError = 2;
 
-[[noreturn]] void end_run(int16_t completioncode) {
+[[noreturn]] void end_run(int16_t completion_code) {
     CLOSEALLEDIT();
-    PROCESS_STOP_(nullptr, nullptr, 0, &completioncode);
+    PROCESS_STOP_(nullptr, nullptr, 0, &completion_code);
 }
 
-[[noreturn]] void help_and_end(int16_t completioncode) {
+[[noreturn]] void help_and_end(int16_t completion_code) {
     PRINTHELP();
-    end_run(completioncode);
+    end_run(completion_code);
 }
 
 bool token_is(const TOKEN& token, std::string_view word) {
@@ -51,21 +51,21 @@ bool token_is(const TOKEN& token, std::string_view word) {
 
 // Opens the OUT file that the startup message names, or stops abnormally.
 void open_out() {
-    int16_t namelen = 0;
-    OLDFILENAME_TO_FILENAME_(reinterpret_cast<const int16_t*>(STARTUPMSG + STARTUP_OUT_AT), OUTBUF,
-                             OUTNAME_ROOM, &namelen);
-    if (OPENOUTFILE(OUTBUF, namelen, &OUTFNUM) == 0) return;
-    constexpr std::string_view text = "Can't open OUT file"sv;
-    OUTPTR = move_text(OUTBUF, text);
+    int16_t name_length = 0;
+    OLDFILENAME_TO_FILENAME_(reinterpret_cast<const int16_t*>(STARTUPMSG + kStartupOutAt), OUTBUF,
+                             kOutNameRoom, &name_length);
+    if (OPENOUTFILE(OUTBUF, name_length, &OUTFNUM) == 0) return;
+    constexpr std::string_view kStopText = "Can't open OUT file"sv;
+    OUTPTR = move_text(OUTBUF, kStopText);
     const int16_t abnormal = 1;
-    PROCESS_STOP_(&abnormal, OUTBUF, static_cast<int16_t>(text.size()), nullptr);
+    PROCESS_STOP_(&abnormal, OUTBUF, static_cast<int16_t>(kStopText.size()), nullptr);
 }
 
 // The parameter text, upshifted in place and split into TOKENAREA.
 void split_parameters() {
-    char* text = STARTUPMSG + STARTUP_TEXT_AT;
-    const char* end = static_cast<const char*>(std::memchr(text, 0, STARTUP_TEXT_BYTES));
-    int16_t length = static_cast<int16_t>(end ? end - text : STARTUP_TEXT_BYTES);
+    char* text = STARTUPMSG + kStartupTextAt;
+    const char* end = static_cast<const char*>(std::memchr(text, 0, kStartupTextBytes));
+    int16_t length = static_cast<int16_t>(end ? end - text : kStartupTextBytes);
     STRING_UPSHIFT_(text, length, text, length, &length);
     const char special[1] = {};
     const char separators[] = {','};
@@ -75,17 +75,17 @@ void split_parameters() {
 // The keyword checks; returns the chain switch or ends the run.
 int16_t check_keyword() {
     const TOKEN* tokens = TOKENAREA.TOKENS;
-    if (token_is(tokens[0], "-H"sv) || token_is(tokens[0], "-HELP"sv)) help_and_end(COMPLETED);
+    if (token_is(tokens[0], "-H"sv) || token_is(tokens[0], "-HELP"sv)) help_and_end(kCompleted);
     if (tokens[1].LEN == 0 && tokens[2].LEN == 0) return 0;
     if (token_is(tokens[1], "FILECHAIN"sv) && tokens[2].LEN == 0) return -1;
     write_text_line("Unknown key word used"sv);
-    help_and_end(USAGE_ERROR);
+    help_and_end(kUsageError);
 }
 
 // Adds a name, as it is displayed, at OUTPTR.
-void add_display_name(const char* name, int16_t namelen) {
+void add_display_name(const char* name, int16_t name_length) {
     int16_t shown = 0;
-    STRIPMYNODENAME_(name, namelen, OUTPTR, NAME_BYTES, &shown);
+    STRIPMYNODENAME_(name, name_length, OUTPTR, kNameBytes, &shown);
     OUTPTR += shown;
 }
 
@@ -93,7 +93,7 @@ void add_number(int32_t value) { OUTPTR += DNUMOUT(OUTPTR, value, 10, nullptr); 
 
 void write_listed_line(const RunState& run) {
     OUTPTR = OUTBUF;
-    if (run.chainswitch) {
+    if (run.chain_switch) {
         for (int16_t k = 0; k <= run.stack.LEVEL; ++k) {
             add_display_name(run.stack.ENTRIES[k].NAME, run.stack.ENTRIES[k].NAMELEN);
             *OUTPTR++ = ' ';
@@ -101,60 +101,60 @@ void write_listed_line(const RunState& run) {
         OUTPTR[-1] = ':';
         *OUTPTR++ = ' ';
     }
-    OUTPTR = move_bytes(OUTPTR, run.line, run.linelen);
+    OUTPTR = move_bytes(OUTPTR, run.line, run.line_length);
     write_built_line();
 }
 
 [[noreturn]] void report_loop(const RunState& run) {
     write_text_line("*** Error ***"sv);
     OUTPTR = move_text(OUTBUF, "File "sv);
-    add_display_name(run.errname, run.errlen);
+    add_display_name(run.error_name, run.error_name_length);
     OUTPTR = move_text(OUTPTR, " calles itself!"sv);
     write_built_line();
     PRINTFILECHAIN(&run.stack);
     write_text_line("Read aborted"sv);
-    end_run(READ_ABORTED);
+    end_run(kReadAborted);
 }
 
 [[noreturn]] void report_too_deep(const RunState& run) {
     OUTPTR = move_text(OUTBUF, "More than "sv);
-    add_number(MAX_CHAINED_FILES);
+    add_number(kMaxChainedFiles);
     OUTPTR = move_text(OUTPTR, " files chained"sv);
     write_built_line();
     PRINTFILECHAIN(&run.stack);
     write_text_line("Read aborted"sv);
-    end_run(READ_ABORTED);
+    end_run(kReadAborted);
 }
 
 [[noreturn]] void report_file_error(const RunState& run, int16_t error) {
     OUTPTR = move_text(OUTBUF, "Error "sv);
     add_number(error);
     OUTPTR = move_text(OUTPTR, " while accessing OBEY file: "sv);
-    OUTPTR = move_bytes(OUTPTR, run.errname, run.errlen);
+    OUTPTR = move_bytes(OUTPTR, run.error_name, run.error_name_length);
     write_built_line();
     if (run.stack.LEVEL > 0) PRINTFILECHAIN(&run.stack);
     write_text_line("Read aborted"sv);
-    end_run(READ_ABORTED);
+    end_run(kReadAborted);
 }
 
 [[noreturn]] void list_tree(RunState& run) {
     const TOKEN& file = TOKENAREA.TOKENS[0];
-    int16_t errmax = NAME_BYTES;
+    int16_t error_name_max = kNameBytes;
     run.stack.LEVEL = -1;
-    run.stack.CAPACITY = MAX_CHAINED_FILES;
+    run.stack.CAPACITY = kMaxChainedFiles;
     for (;;) {
-        const int16_t result = READOBEYFILE(file.START, file.LEN, run.line, LINE_BYTES, &run.linelen,
-                                            &run.stack, run.errname, &errmax, &run.errlen);
+        const int16_t result = READOBEYFILE(file.START, file.LEN, run.line, kLineBytes, &run.line_length,
+                                            &run.stack, run.error_name, &error_name_max, &run.error_name_length);
         if (result == 0) {
             write_listed_line(run);
             continue;
         }
-        if (result == CHAIN_LOOP) report_loop(run);
-        if (result == CHAIN_END) {
+        if (result == kChainLoop) report_loop(run);
+        if (result == kChainEnd) {
             write_text_line("Read successful"sv);
-            end_run(COMPLETED);
+            end_run(kCompleted);
         }
-        if (result == CHAIN_TOO_DEEP) report_too_deep(run);
+        if (result == kChainTooDeep) report_too_deep(run);
         report_file_error(run, result);
     }
 }
@@ -164,7 +164,7 @@ void write_listed_line(const RunState& run) {
 void GETSTARTUP(int16_t*, int16_t*, const int16_t* message, int16_t length, int16_t) {
     // (length + 1) / 2 words in 16-bit arithmetic, never beyond STARTUPMSG.
     const int16_t words = static_cast<int16_t>(static_cast<int16_t>(length + 1) / 2);
-    const int bytes = std::clamp(words * 2, 0, static_cast<int>(STARTUP_MSG_BYTES));
+    const int bytes = std::clamp(words * 2, 0, static_cast<int>(kStartupMessageBytes));
     std::memcpy(STARTUPMSG, message, static_cast<size_t>(bytes));
 }
 
@@ -174,13 +174,13 @@ void FLATCMDS() {
     RunState run;
     ORPYXLLIK();
     open_out();
-    if (STARTUPMSG[STARTUP_TEXT_AT] == 0) {
+    if (STARTUPMSG[kStartupTextAt] == 0) {
         write_text_line("OBEY File name missing"sv);
-        help_and_end(USAGE_ERROR);
+        help_and_end(kUsageError);
     }
     split_parameters();
     PRINTBANNER();
-    run.chainswitch = check_keyword();
+    run.chain_switch = check_keyword();
     list_tree(run);
 }
 

@@ -6,17 +6,17 @@
 
 namespace {
 
-constexpr char BLANK = ' ';
+constexpr char kBlank = ' ';
 
 // PARSER's parameters, as FORMATPARSESTRING reads them.
 struct ParserArgs {
     const char* text;
-    int16_t textlen;
-    TOKENAREA_T* area;
+    int16_t text_length;
+    TokenArea* area;
     const char* special;
-    int16_t speciallen;
+    int16_t special_length;
     const char* separators;
-    int16_t separatorlen;
+    int16_t separators_length;
 };
 
 // -1 when the character is one of the first `count` bytes of the set.
@@ -37,14 +37,14 @@ char* put_byte(char* out, const char* full, char byte) {
 
 void FORMATPARSESTRING(const ParserArgs& args) {
     char* out = args.area->NORMTEXT;
-    const char* const full = args.area->NORMTEXT + NORMTEXT_BYTES - 1;
-    for (int16_t k = 0; k < args.textlen && out != full; ++k) {
+    const char* const full = args.area->NORMTEXT + kNormtextBytes - 1;
+    for (int16_t k = 0; k < args.text_length && out != full; ++k) {
         const char* character = args.text + k;
         if (*character == 0) break;
-        if (CHARACTERKNOWN(character, args.special, args.speciallen)) {
-            out = put_byte(put_byte(put_byte(out, full, BLANK), full, *character), full, BLANK);
-        } else if (CHARACTERKNOWN(character, args.separators, args.separatorlen)) {
-            out = put_byte(out, full, BLANK);
+        if (CHARACTERKNOWN(character, args.special, args.special_length)) {
+            out = put_byte(put_byte(put_byte(out, full, kBlank), full, *character), full, kBlank);
+        } else if (CHARACTERKNOWN(character, args.separators, args.separators_length)) {
+            out = put_byte(out, full, kBlank);
         } else {
             out = put_byte(out, full, *character);
         }
@@ -56,22 +56,22 @@ void FORMATPARSESTRING(const ParserArgs& args) {
 // the zero byte's address when no word is left).
 char* PARSE(char* scan, int16_t* len) {
     *len = 0;
-    int16_t atend = 0;
-    char* word = EXTSCANWHILE(scan, BLANK, &atend);
-    if (atend) return word;
-    const char* end = EXTSCANUNTIL(word, BLANK, nullptr);
+    int16_t at_end = 0;
+    char* word = EXTSCANWHILE(scan, kBlank, &at_end);
+    if (at_end) return word;
+    const char* end = EXTSCANUNTIL(word, kBlank, nullptr);
     *len = static_cast<int16_t>(end - word);
     return word;
 }
 
 } // namespace
 
-void PARSER(const char* text, int16_t textlen, TOKENAREA_T* area, const char* special,
-            int16_t speciallen, const char* separators, int16_t separatorlen) {
-    FORMATPARSESTRING({text, textlen, area, special, speciallen, separators, separatorlen});
+void PARSER(const char* text, int16_t text_length, TokenArea* area, const char* special,
+            int16_t special_length, const char* separators, int16_t separators_length) {
+    FORMATPARSESTRING({text, text_length, area, special, special_length, separators, separators_length});
     TOKEN* rows = area->TOKENS;
     rows[0].START = PARSE(area->NORMTEXT, &rows[0].LEN);
-    for (int16_t k = 1; k < TOKEN_ROWS; ++k) {
+    for (int16_t k = 1; k < kTokenRows; ++k) {
         const TOKEN& previous = rows[k - 1];
         if (previous.LEN == 0)
             rows[k].LEN = 0;

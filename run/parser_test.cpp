@@ -15,13 +15,13 @@ struct Sets {
     std::string separators;
 };
 
-const Sets RUN_SETS{"", ","}; // the sets the main procedure passes
+const Sets kRunSets{"", ","}; // the sets the main procedure passes
 
 class Parser : public ::testing::Test {
 protected:
     Parser() { std::memset(&area, 'Q', sizeof area); }
 
-    void parse(const std::string& text, const Sets& sets = RUN_SETS) {
+    void parse(const std::string& text, const Sets& sets = kRunSets) {
         parse(text, static_cast<int16_t>(text.size()), sets);
     }
     void parse(const std::string& text, int16_t length, const Sets& sets) {
@@ -35,17 +35,17 @@ protected:
     std::vector<std::string> words() const {
         std::vector<std::string> found;
         int k = 0;
-        for (; k < TOKEN_ROWS && area.TOKENS[k].LEN != 0; ++k) {
+        for (; k < kTokenRows && area.TOKENS[k].LEN != 0; ++k) {
             const TOKEN& row = area.TOKENS[k];
             EXPECT_GE(row.START, area.NORMTEXT);
-            EXPECT_LE(row.START + row.LEN, area.NORMTEXT + NORMTEXT_BYTES - 1);
+            EXPECT_LE(row.START + row.LEN, area.NORMTEXT + kNormtextBytes - 1);
             found.emplace_back(row.START, static_cast<size_t>(row.LEN));
         }
-        for (; k < TOKEN_ROWS; ++k) EXPECT_EQ(area.TOKENS[k].LEN, 0) << "row " << k;
+        for (; k < kTokenRows; ++k) EXPECT_EQ(area.TOKENS[k].LEN, 0) << "row " << k;
         return found;
     }
 
-    TOKENAREA_T area;
+    TokenArea area;
 };
 
 struct TokenCase {
@@ -55,26 +55,26 @@ struct TokenCase {
     std::vector<std::string> words;
 };
 
-const std::vector<TokenCase> TOKEN_CASES = {
-    {"file and keyword", "FILE1,FILECHAIN", RUN_SETS, {"FILE1", "FILECHAIN"}},
-    {"blanks around the comma", "FILE1 , FILECHAIN", RUN_SETS, {"FILE1", "FILECHAIN"}},
-    {"runs of separators", "FILE1,, ,  ,FILECHAIN", RUN_SETS, {"FILE1", "FILECHAIN"}},
-    {"blank alone separates", "FILE1 FILECHAIN", RUN_SETS, {"FILE1", "FILECHAIN"}},
-    {"leading and trailing separators", " ,,A, ", RUN_SETS, {"A"}},
-    {"help option", "-H", RUN_SETS, {"-H"}},
-    {"three words", "A,B,C", RUN_SETS, {"A", "B", "C"}},
-    {"empty text", "", RUN_SETS, {}},
-    {"separators only", " , ,, ", RUN_SETS, {}},
-    {"lower case kept", "strtcold,filechain", RUN_SETS, {"strtcold", "filechain"}},
+const std::vector<TokenCase> kTokenCases = {
+    {"file and keyword", "FILE1,FILECHAIN", kRunSets, {"FILE1", "FILECHAIN"}},
+    {"blanks around the comma", "FILE1 , FILECHAIN", kRunSets, {"FILE1", "FILECHAIN"}},
+    {"runs of separators", "FILE1,, ,  ,FILECHAIN", kRunSets, {"FILE1", "FILECHAIN"}},
+    {"blank alone separates", "FILE1 FILECHAIN", kRunSets, {"FILE1", "FILECHAIN"}},
+    {"leading and trailing separators", " ,,A, ", kRunSets, {"A"}},
+    {"help option", "-H", kRunSets, {"-H"}},
+    {"three words", "A,B,C", kRunSets, {"A", "B", "C"}},
+    {"empty text", "", kRunSets, {}},
+    {"separators only", " , ,, ", kRunSets, {}},
+    {"lower case kept", "strtcold,filechain", kRunSets, {"strtcold", "filechain"}},
     {"special set apart", "A=B", {"=", ","}, {"A", "=", "B"}},
     {"special twice", "A==B", {"=", ","}, {"A", "=", "=", "B"}},
     {"special wins over separator", "A=B", {"=", ",="}, {"A", "=", "B"}},
-    {"bytes after the zero byte ignored", "ABC\0DEF GH"s, RUN_SETS, {"ABC"}},
-    {"bytes above 127 are ordinary", "\xE9T\xE9,X", RUN_SETS, {"\xE9T\xE9", "X"}},
+    {"bytes after the zero byte ignored", "ABC\0DEF GH"s, kRunSets, {"ABC"}},
+    {"bytes above 127 are ordinary", "\xE9T\xE9,X", kRunSets, {"\xE9T\xE9", "X"}},
 };
 
 TEST_F(Parser, SplitsTextIntoRows) {
-    for (const TokenCase& c : TOKEN_CASES) {
+    for (const TokenCase& c : kTokenCases) {
         SCOPED_TRACE(c.title);
         parse(c.text, c.sets);
         EXPECT_EQ(words(), c.words);
@@ -113,7 +113,7 @@ TEST_F(Parser, NoWordLeftPointsAtTheEndingZeroByte) {
 }
 
 TEST_F(Parser, LengthEndsTheText) {
-    parse("AB,CD,EF", 4, RUN_SETS);
+    parse("AB,CD,EF", 4, kRunSets);
     EXPECT_EQ(words(), (std::vector<std::string>{"AB", "C"}));
 }
 
@@ -134,21 +134,21 @@ struct LimitCase {
     std::vector<size_t> lengths; // of the words kept
 };
 
-const std::vector<LimitCase> LIMIT_CASES = {
-    {"text that just fits", std::string(1023, 'A'), RUN_SETS, {1023}},
-    {"one byte too many", std::string(1024, 'A'), RUN_SETS, {1023}},
-    {"far too long", std::string(5000, 'A'), RUN_SETS, {1023}},
-    {"last word cut", std::string(1000, 'A') + "," + std::string(100, 'B'), RUN_SETS, {1000, 22}},
+const std::vector<LimitCase> kLimitCases = {
+    {"text that just fits", std::string(1023, 'A'), kRunSets, {1023}},
+    {"one byte too many", std::string(1024, 'A'), kRunSets, {1023}},
+    {"far too long", std::string(5000, 'A'), kRunSets, {1023}},
+    {"last word cut", std::string(1000, 'A') + "," + std::string(100, 'B'), kRunSets, {1000, 22}},
     {"special character does not fit", std::string(1022, 'A') + "=", {"=", ","}, {1022}},
     {"special characters only", std::string(400, '='), {"=", ","}, std::vector<size_t>(50, 1)},
 };
 
 TEST_F(Parser, CopyIsCutAtTheLimit) {
-    for (const LimitCase& c : LIMIT_CASES) {
+    for (const LimitCase& c : kLimitCases) {
         SCOPED_TRACE(c.title);
         std::memset(&area, 'Q', sizeof area);
         parse(c.text.substr(0, 32767), c.sets);
-        EXPECT_EQ(area.NORMTEXT[NORMTEXT_BYTES - 1], 0);
+        EXPECT_EQ(area.NORMTEXT[kNormtextBytes - 1], 0);
         std::vector<size_t> lengths;
         for (const std::string& word : words()) lengths.push_back(word.size());
         EXPECT_EQ(lengths, c.lengths);

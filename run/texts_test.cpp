@@ -10,8 +10,8 @@
 #include "run/flatcmds.h"
 #include "support/sandbox.h"
 
-using testsupport::run_in_child;
-using testsupport::Sandbox;
+using test_support::run_in_child;
+using test_support::Sandbox;
 
 namespace {
 

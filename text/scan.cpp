@@ -4,10 +4,10 @@
 
 namespace {
 
-constexpr unsigned char ASTERISK = '*';
-constexpr unsigned char QUESTION_MARK = '?';
-constexpr unsigned char CASE_BIT_CLEARED = 223;
-constexpr int CASE_BIT = 32;
+constexpr unsigned char kAsterisk = '*';
+constexpr unsigned char kQuestionMark = '?';
+constexpr unsigned char kCaseBitCleared = 223;
+constexpr int kCaseBit = 32;
 
 unsigned char low_byte(int16_t test) { return static_cast<unsigned char>(test & 0xFF); }
 
@@ -35,7 +35,7 @@ struct MatchContext {
 
 // A letter of either case, which folding pairs with its other case.
 bool has_other_case(unsigned char byte) {
-    const int upper = byte & CASE_BIT_CLEARED;
+    const int upper = byte & kCaseBitCleared;
     return upper >= 'A' && upper <= 'Z';
 }
 
@@ -43,11 +43,11 @@ bool has_other_case(unsigned char byte) {
 // Between two letters 32 apart only the case bit differs, and a letter with
 // its case bit flipped is a letter, so one test of p and the bit will do.
 bool folded_equal(unsigned char p, unsigned char t) {
-    return has_other_case(p) && (p ^ t) == CASE_BIT;
+    return has_other_case(p) && (p ^ t) == kCaseBit;
 }
 
 bool pair_matches(const MatchContext& context, unsigned char p, unsigned char t) {
-    if (p == QUESTION_MARK || p == t) return true;
+    if (p == kQuestionMark || p == t) return true;
     return !context.exact && folded_equal(p, t);
 }
 
@@ -72,7 +72,7 @@ inline int16_t MATCH(const MatchContext& context, int16_t n, int16_t m) {
 #pragma GCC unroll 8
     while (m != 0) {
         const unsigned char p = context.pattern[m - 1];
-        if (p == ASTERISK) return match_asterisk(context, n, m);
+        if (p == kAsterisk) return match_asterisk(context, n, m);
         if (n == 0) return m;
         if (!pair_matches(context, p, context.text[n - 1])) return m;
         --n;
@@ -85,7 +85,7 @@ inline int16_t MATCH(const MatchContext& context, int16_t n, int16_t m) {
 // with a byte other than an asterisk needs a first text byte that pairs with
 // it. MATCH would find that out last, working from the ends.
 bool first_byte_can_match(const MatchContext& context, int16_t n, int16_t m) {
-    if (m == 0 || context.pattern[0] == ASTERISK) return true;
+    if (m == 0 || context.pattern[0] == kAsterisk) return true;
     return n != 0 && pair_matches(context, context.pattern[0], context.text[0]);
 }
 
@@ -105,15 +105,15 @@ char* EXTSCANWHILE(char* start, int16_t test, int16_t* flag) {
                 [character](unsigned char byte) { return character == 0 || byte != character; });
 }
 
-int16_t STRINGMATCH(const char* text, int16_t textlen, const char* pattern, int16_t patlen,
-                    const int16_t* casesensitive) {
+int16_t STRINGMATCH(const char* text, int16_t text_length, const char* pattern, int16_t pattern_length,
+                    const int16_t* case_sensitive) {
     if (!text) return -1;
     if (!pattern) return -2;
-    if (textlen < 0) return -3;
-    if (patlen < 0) return -4;
+    if (text_length < 0) return -3;
+    if (pattern_length < 0) return -4;
     const MatchContext context{reinterpret_cast<const unsigned char*>(text),
                                reinterpret_cast<const unsigned char*>(pattern),
-                               casesensitive && *casesensitive != 0};
-    if (!first_byte_can_match(context, textlen, patlen)) return 0;
-    return MATCH(context, textlen, patlen) == 0 ? 2 : 0;
+                               case_sensitive && *case_sensitive != 0};
+    if (!first_byte_can_match(context, text_length, pattern_length)) return 0;
+    return MATCH(context, text_length, pattern_length) == 0 ? 2 : 0;
 }

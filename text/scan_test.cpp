@@ -29,7 +29,7 @@ private:
 
 ExactCopy exact_copy(const std::string& bytes) { return ExactCopy(bytes); }
 
-enum class Scanner { UNTIL, WHILE };
+enum class Scanner { kUntil, kWhile };
 
 struct ScanCase {
     const char* title;
@@ -41,29 +41,29 @@ struct ScanCase {
     int16_t flag;
 };
 
-const ScanCase SCAN_CASES[] = {
-    {"while over blanks to a letter", Scanner::WHILE, "   A\0"s, ' ', 0, 3, 0},
-    {"while over blanks to the end", Scanner::WHILE, "   \0"s, ' ', 0, 3, -1},
-    {"until started on a blank", Scanner::UNTIL, "A B\0"s, ' ', 1, 1, 0},
-    {"until to the next blank", Scanner::UNTIL, "OBEY X\0"s, ' ', 0, 4, 0},
-    {"until without a blank", Scanner::UNTIL, "OBEY\0"s, ' ', 1, 4, -1},
-    {"until started on the zero byte", Scanner::UNTIL, "\0"s, ' ', 0, 0, -1},
-    {"while started on the zero byte", Scanner::WHILE, "\0"s, ' ', 0, 0, -1},
-    {"until for the zero character", Scanner::UNTIL, "AB\0"s, 0, 0, 2, -1},
-    {"while for the zero character", Scanner::WHILE, "AB\0"s, 0, 0, 0, 0},
-    {"until, word of two blanks", Scanner::UNTIL, "AB C\0"s, 0x2020, 0, 2, 0},
-    {"while, word of two blanks", Scanner::WHILE, "  C\0"s, 0x2020, 0, 2, 0},
-    {"only the low byte counts", Scanner::UNTIL, "AB C\0"s, 0x4120, 0, 2, 0},
-    {"bytes above 127", Scanner::UNTIL, "A\xE9Z\0"s, 0xE9, 0, 1, 0},
+const ScanCase kScanCases[] = {
+    {"while over blanks to a letter", Scanner::kWhile, "   A\0"s, ' ', 0, 3, 0},
+    {"while over blanks to the end", Scanner::kWhile, "   \0"s, ' ', 0, 3, -1},
+    {"until started on a blank", Scanner::kUntil, "A B\0"s, ' ', 1, 1, 0},
+    {"until to the next blank", Scanner::kUntil, "OBEY X\0"s, ' ', 0, 4, 0},
+    {"until without a blank", Scanner::kUntil, "OBEY\0"s, ' ', 1, 4, -1},
+    {"until started on the zero byte", Scanner::kUntil, "\0"s, ' ', 0, 0, -1},
+    {"while started on the zero byte", Scanner::kWhile, "\0"s, ' ', 0, 0, -1},
+    {"until for the zero character", Scanner::kUntil, "AB\0"s, 0, 0, 2, -1},
+    {"while for the zero character", Scanner::kWhile, "AB\0"s, 0, 0, 0, 0},
+    {"until, word of two blanks", Scanner::kUntil, "AB C\0"s, 0x2020, 0, 2, 0},
+    {"while, word of two blanks", Scanner::kWhile, "  C\0"s, 0x2020, 0, 2, 0},
+    {"only the low byte counts", Scanner::kUntil, "AB C\0"s, 0x4120, 0, 2, 0},
+    {"bytes above 127", Scanner::kUntil, "A\xE9Z\0"s, 0xE9, 0, 1, 0},
 };
 
 char* scan(Scanner scanner, char* start, int16_t test, int16_t* flag) {
-    return scanner == Scanner::UNTIL ? EXTSCANUNTIL(start, test, flag)
+    return scanner == Scanner::kUntil ? EXTSCANUNTIL(start, test, flag)
                                      : EXTSCANWHILE(start, test, flag);
 }
 
 TEST(Scanners, StopWhereAndWithTheFlagTheCaseSays) {
-    for (const ScanCase& c : SCAN_CASES) {
+    for (const ScanCase& c : kScanCases) {
         SCOPED_TRACE(c.title);
         auto buffer = exact_copy(c.buffer);
         int16_t flag = 99;
@@ -81,7 +81,7 @@ const char* scan_model(Scanner scanner, const char* at, int16_t test, int16_t& f
             flag = -1;
             return at;
         }
-        if ((*at == character) == (scanner == Scanner::UNTIL)) return at;
+        if ((*at == character) == (scanner == Scanner::kUntil)) return at;
     }
 }
 
@@ -99,7 +99,7 @@ TEST(Scanners, AgreeWithTheirModelFromEveryStart) {
             for (size_t i = 0; i + 1 < size; ++i) content[i] = bytes[pick(random)];
             auto buffer = exact_copy(content);
             for (size_t start = 0; start < size; ++start)
-                for (const Scanner scanner : {Scanner::UNTIL, Scanner::WHILE})
+                for (const Scanner scanner : {Scanner::kUntil, Scanner::kWhile})
                     for (const int16_t test : tests) {
                         int16_t expected_flag = 0;
                         const char* expected = scan_model(scanner, buffer.get() + start, test, expected_flag);
@@ -115,22 +115,22 @@ TEST(Scanners, AgreeWithTheirModelFromEveryStart) {
 struct MatchCase {
     std::string text;
     std::string pattern;
-    const int16_t* casesensitive;
+    const int16_t* case_sensitive;
     int16_t result;
 };
 
-const int16_t EXACT = 1;
-const int16_t FOLDING = 0;
+const int16_t kExact = 1;
+const int16_t kFolding = 0;
 
-const MatchCase MATCH_CASES[] = {
+const MatchCase kMatchCases[] = {
     {"", "", nullptr, 2},
     {"A", "", nullptr, 0},
     {"", "*", nullptr, 2},
     {"ANY TEXT", "*", nullptr, 2},
     {"o ", "O ", nullptr, 2},
-    {"o ", "O ", &FOLDING, 2},
-    {"o ", "O ", &EXACT, 0},
-    {"O ", "O ", &EXACT, 2},
+    {"o ", "O ", &kFolding, 2},
+    {"o ", "O ", &kExact, 0},
+    {"O ", "O ", &kExact, 2},
     {"O", "O ", nullptr, 0},
     {"B", "AB", nullptr, 0},
     {"O\0"s, "O ", nullptr, 0},
@@ -139,7 +139,7 @@ const MatchCase MATCH_CASES[] = {
     {"XOBEY ", "OBEY ", nullptr, 0},
     {"XAB", "?AB", nullptr, 2},
     {"xab", "?AB", nullptr, 2},
-    {"xab", "?AB", &EXACT, 0},
+    {"xab", "?AB", &kExact, 0},
     {"AB", "A*B", nullptr, 2},
     {"AXYB", "A*B", nullptr, 2},
     {"AXYC", "A*B", nullptr, 0},
@@ -158,12 +158,12 @@ const MatchCase MATCH_CASES[] = {
 };
 
 TEST(Stringmatch, WholeTextAgainstWholePattern) {
-    for (const MatchCase& c : MATCH_CASES) {
+    for (const MatchCase& c : kMatchCases) {
         SCOPED_TRACE("text \"" + c.text + "\" pattern \"" + c.pattern + "\"");
         auto text = exact_copy(c.text);
         auto pattern = exact_copy(c.pattern);
         EXPECT_EQ(STRINGMATCH(text.get(), static_cast<int16_t>(c.text.size()), pattern.get(),
-                              static_cast<int16_t>(c.pattern.size()), c.casesensitive),
+                              static_cast<int16_t>(c.pattern.size()), c.case_sensitive),
                   c.result);
     }
 }
@@ -213,10 +213,10 @@ TEST(Stringmatch, AgreesWithAModelOverEveryShortTextAndPattern) {
     for (const std::string& s : strings) copies.push_back(exact_copy(s));
     for (size_t p = 0; p < strings.size(); ++p)
         for (size_t t = 0; t < strings.size(); ++t)
-            for (const int16_t* casesensitive : {static_cast<const int16_t*>(nullptr), &EXACT}) {
-                const bool matches = match_model(strings[t], strings[p], casesensitive != nullptr);
+            for (const int16_t* case_sensitive : {static_cast<const int16_t*>(nullptr), &kExact}) {
+                const bool matches = match_model(strings[t], strings[p], case_sensitive != nullptr);
                 ASSERT_EQ(STRINGMATCH(copies[t].get(), static_cast<int16_t>(strings[t].size()), copies[p].get(),
-                                      static_cast<int16_t>(strings[p].size()), casesensitive),
+                                      static_cast<int16_t>(strings[p].size()), case_sensitive),
                           matches ? 2 : 0)
                     << "text \"" << strings[t] << "\" pattern \"" << strings[p] << "\"";
             }

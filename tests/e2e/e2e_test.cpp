@@ -18,36 +18,36 @@
 #include "support/sandbox.h"
 
 namespace fs = std::filesystem;
-using testsupport::ChildResult;
-using testsupport::Command;
-using testsupport::NOTICE;
-using testsupport::Sandbox;
-using testsupport::Lines;
-using testsupport::banner_line;
-using testsupport::cat;
-using testsupport::lines_of_chain;
-using testsupport::local;
-using testsupport::report_of_chain;
+using test_support::ChildResult;
+using test_support::Command;
+using test_support::kNotice;
+using test_support::Sandbox;
+using test_support::Lines;
+using test_support::banner_line;
+using test_support::cat;
+using test_support::lines_of_chain;
+using test_support::local;
+using test_support::report_of_chain;
 
 namespace {
 
 // OUT as lines; a last line without its LF is marked so that it never
 // matches.
 Lines out_lines(const std::string& text) {
-    Lines lines = testsupport::split_lines(text);
+    Lines lines = test_support::split_lines(text);
     if (!text.empty() && text.back() != '\n') lines.back() += "<no LF>";
     return lines;
 }
 
 // Ends an expected line whose rest is not fixed (the name that the chain
 // reader reports for a name that cannot be resolved).
-const std::string ANY_REST = "<any rest>";
+const std::string kAnyRest = "<any rest>";
 
 Lines banner(const std::string& node = "\\PROD", const std::string& release = "L21") {
-    return {banner_line(node, release), NOTICE};
+    return {banner_line(node, release), kNotice};
 }
 
-const Lines HELP = {
+const Lines kHelp = {
     "Command syntax is:",
     "  FLATCMDS [/OUT <file>/] <OBEY-file> [[,]FILECHAIN]",
     "where",
@@ -89,14 +89,14 @@ Tree chain_of(int n, const std::string& last = "") {
     return tree;
 }
 
-const Tree STRTCOLD_TREE = {
+const Tree kStrtcoldTree = {
     {local("STRTCOLD"), "== cold start\n\n   indented line\n  Obey net\nlast line\n"},
     {local("NET"), "net line\n"},
 };
 
-const Lines STRTCOLD_PLAIN = {"== cold start", "", "   indented line", "net line", "last line"};
+const Lines kStrtcoldPlain = {"== cold start", "", "   indented line", "net line", "last line"};
 
-const Lines STRTCOLD_CHAINED = {
+const Lines kStrtcoldChained = {
     "$SYSTEM.STARTUP.STRTCOLD: == cold start",
     "$SYSTEM.STARTUP.STRTCOLD: ",
     "$SYSTEM.STARTUP.STRTCOLD:    indented line",
@@ -104,7 +104,7 @@ const Lines STRTCOLD_CHAINED = {
     "$SYSTEM.STARTUP.STRTCOLD: last line",
 };
 
-const Tree A_TREE = {{local("A"), "a1\n"}};
+const Tree kATree = {{local("A"), "a1\n"}};
 
 Lines listing_of_a(const Lines& listed) { return cat({banner(), listed, {"Read successful"}}); }
 
@@ -116,15 +116,15 @@ std::string long_parameters(size_t bytes) {
 std::vector<Case> cases() {
     std::vector<Case> all = {
         // What the run writes, path by path.
-        {.name = "NoParameters", .tree = A_TREE, .args = {},
-         .out = cat({{"OBEY File name missing"}, HELP}), .status = 2},
+        {.name = "NoParameters", .tree = kATree, .args = {},
+         .out = cat({{"OBEY File name missing"}, kHelp}), .status = 2},
         // The program reads no parameters from standard input.
-        {.name = "NoParametersAndAFileNameOnStandardInput", .tree = A_TREE, .args = {},
-         .out = cat({{"OBEY File name missing"}, HELP}), .status = 2, .input = "A\n"},
-        {.name = "BlankParameters", .tree = A_TREE, .args = {"   "},
-         .out = cat({{"OBEY File name missing"}, HELP}), .status = 2},
-        {.name = "Listing", .tree = STRTCOLD_TREE, .args = {"STRTCOLD"},
-         .out = cat({banner(), STRTCOLD_PLAIN, {"Read successful"}})},
+        {.name = "NoParametersAndAFileNameOnStandardInput", .tree = kATree, .args = {},
+         .out = cat({{"OBEY File name missing"}, kHelp}), .status = 2, .input = "A\n"},
+        {.name = "BlankParameters", .tree = kATree, .args = {"   "},
+         .out = cat({{"OBEY File name missing"}, kHelp}), .status = 2},
+        {.name = "Listing", .tree = kStrtcoldTree, .args = {"STRTCOLD"},
+         .out = cat({banner(), kStrtcoldPlain, {"Read successful"}})},
         {.name = "EmptyFile", .tree = {{local("A"), ""}}, .args = {"A"},
          .out = listing_of_a({})},
         {.name = "CallsItself", .tree = {{local("A"), "a1\nOBEY A\nnever\n"}}, .args = {"A"},
@@ -141,7 +141,7 @@ std::vector<Case> cases() {
         {.name = "MoreThanTenFilesChained", .tree = chain_of(10, "obey F11\n"), .args = {"F1"},
          .out = cat({banner(), lines_of_chain(10), {"More than 10 files chained"}, report_of_chain(10),
                      {"Read aborted"}}), .status = 1},
-        {.name = "TopFileMissing", .tree = A_TREE, .args = {"NOSUCH"},
+        {.name = "TopFileMissing", .tree = kATree, .args = {"NOSUCH"},
          .out = cat({banner(), {"Error 11 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.NOSUCH",
                                 "Read aborted"}}), .status = 1},
         {.name = "TopFileIsDirectory", .tree = {{local("SUB") + "/", ""}}, .args = {"SUB"},
@@ -195,53 +195,53 @@ std::vector<Case> cases() {
                                 "Read aborted"}}), .status = 1},
 
         // The parameter texts.
-        {.name = "HelpH", .tree = A_TREE, .args = {"-h"}, .out = cat({banner(), HELP})},
-        {.name = "HelpUpper", .tree = A_TREE, .args = {"-HELP"}, .out = cat({banner(), HELP})},
-        {.name = "HelpLower", .tree = A_TREE, .args = {"-help"}, .out = cat({banner(), HELP})},
-        {.name = "HelpMixed", .tree = A_TREE, .args = {"-Help"}, .out = cat({banner(), HELP})},
-        {.name = "HelpBeforeKeyword", .tree = A_TREE, .args = {"-H,FILECHAIN"}, .out = cat({banner(), HELP})},
-        {.name = "HelpTooShortIsAFileName", .tree = A_TREE, .args = {"-HEL"},
-         .out = cat({banner(), {"Error 13 while accessing OBEY file: " + ANY_REST, "Read aborted"}}), .status = 1},
-        {.name = "HelpTooLongIsAFileName", .tree = A_TREE, .args = {"-HELPS"},
-         .out = cat({banner(), {"Error 13 while accessing OBEY file: " + ANY_REST, "Read aborted"}}), .status = 1},
-        {.name = "SingleCommaIsAnEmptyName", .tree = A_TREE, .args = {","},
-         .out = cat({banner(), {"Error 13 while accessing OBEY file: " + ANY_REST, "Read aborted"}}), .status = 1},
-        {.name = "LongestParameterText", .tree = A_TREE, .args = {long_parameters(529)},
+        {.name = "HelpH", .tree = kATree, .args = {"-h"}, .out = cat({banner(), kHelp})},
+        {.name = "HelpUpper", .tree = kATree, .args = {"-HELP"}, .out = cat({banner(), kHelp})},
+        {.name = "HelpLower", .tree = kATree, .args = {"-help"}, .out = cat({banner(), kHelp})},
+        {.name = "HelpMixed", .tree = kATree, .args = {"-Help"}, .out = cat({banner(), kHelp})},
+        {.name = "HelpBeforeKeyword", .tree = kATree, .args = {"-H,FILECHAIN"}, .out = cat({banner(), kHelp})},
+        {.name = "HelpTooShortIsAFileName", .tree = kATree, .args = {"-HEL"},
+         .out = cat({banner(), {"Error 13 while accessing OBEY file: " + kAnyRest, "Read aborted"}}), .status = 1},
+        {.name = "HelpTooLongIsAFileName", .tree = kATree, .args = {"-HELPS"},
+         .out = cat({banner(), {"Error 13 while accessing OBEY file: " + kAnyRest, "Read aborted"}}), .status = 1},
+        {.name = "SingleCommaIsAnEmptyName", .tree = kATree, .args = {","},
+         .out = cat({banner(), {"Error 13 while accessing OBEY file: " + kAnyRest, "Read aborted"}}), .status = 1},
+        {.name = "LongestParameterText", .tree = kATree, .args = {long_parameters(529)},
          .out = listing_of_a({"$SYSTEM.STARTUP.A: a1"})},
 
         // The Unix habits, each alone as the first argument; with more
         // arguments they are parameter text like any other word.
-        {.name = "HelpDoubleDash", .tree = A_TREE, .args = {"--help"}, .out = cat({banner(), HELP})},
-        {.name = "HelpDoubleDashAndMore", .tree = A_TREE, .args = {"--help", "FILECHAIN"},
+        {.name = "HelpDoubleDash", .tree = kATree, .args = {"--help"}, .out = cat({banner(), kHelp})},
+        {.name = "HelpDoubleDashAndMore", .tree = kATree, .args = {"--help", "FILECHAIN"},
          .out = cat({banner(), {"Error 13 while accessing OBEY file: --HELP", "Read aborted"}}), .status = 1},
-        {.name = "Version", .tree = A_TREE, .args = {"--version"}, .out = banner()},
-        {.name = "VersionAndMore", .tree = A_TREE, .args = {"--version", "FILECHAIN"},
+        {.name = "Version", .tree = kATree, .args = {"--version"}, .out = banner()},
+        {.name = "VersionAndMore", .tree = kATree, .args = {"--version", "FILECHAIN"},
          .out = cat({banner(), {"Error 13 while accessing OBEY file: --VERSION", "Read aborted"}}), .status = 1},
-        {.name = "VersionWithMalformedSetting", .tree = A_TREE, .args = {"--version"}, .out = {}, .status = 2,
+        {.name = "VersionWithMalformedSetting", .tree = kATree, .args = {"--version"}, .out = {}, .status = 2,
          .err = "GUARDIAN_NODE", .env = {{"GUARDIAN_NODE", "PROD"}}},
 
         // Before the program starts.
-        {.name = "UnknownRunOption", .tree = A_TREE, .args = {"/PRI", "150/", "A"}, .out = {}, .status = 2,
+        {.name = "UnknownRunOption", .tree = kATree, .args = {"/PRI", "150/", "A"}, .out = {}, .status = 2,
          .err = ""},
-        {.name = "EmptyRunOptions", .tree = A_TREE, .args = {"//", "A"}, .out = {}, .status = 2, .err = ""},
-        {.name = "RunOptionsNotClosed", .tree = A_TREE, .args = {"/OUT", "LISTING", "A"}, .out = {},
+        {.name = "EmptyRunOptions", .tree = kATree, .args = {"//", "A"}, .out = {}, .status = 2, .err = ""},
+        {.name = "RunOptionsNotClosed", .tree = kATree, .args = {"/OUT", "LISTING", "A"}, .out = {},
          .status = 2, .err = ""},
-        {.name = "IllegalOutName", .tree = A_TREE, .args = {"/OUT", "TOOLONGNAME/", "A"}, .out = {},
+        {.name = "IllegalOutName", .tree = kATree, .args = {"/OUT", "TOOLONGNAME/", "A"}, .out = {},
          .status = 2, .err = ""},
-        {.name = "OutOnUnknownNode", .tree = A_TREE, .args = {"/OUT", "\\WEST.$DATA.LISTS.A/", "A"},
+        {.name = "OutOnUnknownNode", .tree = kATree, .args = {"/OUT", "\\WEST.$DATA.LISTS.A/", "A"},
          .out = {}, .status = 2, .err = ""},
-        {.name = "ParameterTextTooLong", .tree = A_TREE, .args = {long_parameters(530)}, .out = {},
+        {.name = "ParameterTextTooLong", .tree = kATree, .args = {long_parameters(530)}, .out = {},
          .status = 2, .err = ""},
-        {.name = "MalformedNode", .tree = A_TREE, .args = {"A"}, .out = {}, .status = 2,
+        {.name = "MalformedNode", .tree = kATree, .args = {"A"}, .out = {}, .status = 2,
          .err = "GUARDIAN_NODE", .env = {{"GUARDIAN_NODE", "PROD"}}},
-        {.name = "MalformedDefaults", .tree = A_TREE, .args = {"A"}, .out = {}, .status = 2,
+        {.name = "MalformedDefaults", .tree = kATree, .args = {"A"}, .out = {}, .status = 2,
          .err = "GUARDIAN_DEFAULTS", .env = {{"GUARDIAN_DEFAULTS", "$SYSTEM"}}},
-        {.name = "MalformedRelease", .tree = A_TREE, .args = {"A"}, .out = {}, .status = 2,
+        {.name = "MalformedRelease", .tree = kATree, .args = {"A"}, .out = {}, .status = 2,
          .err = "GUARDIAN_OSVERSION", .env = {{"GUARDIAN_OSVERSION", "L100"}}},
 
         // The banner follows the settings.
-        {.name = "BannerOfOneDigitRelease", .tree = A_TREE, .args = {"-H"},
-         .out = cat({banner("\\DEV1", "L06"), HELP}),
+        {.name = "BannerOfOneDigitRelease", .tree = kATree, .args = {"-H"},
+         .out = cat({banner("\\DEV1", "L06"), kHelp}),
          .env = {{"GUARDIAN_NODE", "\\dev1"}, {"GUARDIAN_OSVERSION", "L6"}}},
 
         // OUT files.
@@ -250,11 +250,11 @@ std::vector<Case> cases() {
         {.name = "OutToNewSubvolume", .tree = {{local("A"), "a1\n"}, {"G/data/", ""}},
          .args = {"/out", "$data.lists.flat/", "a"}, .out = listing_of_a({"a1"}),
          .out_file = "G/data/lists/flat"},
-        {.name = "OutOnMissingVolume", .tree = A_TREE, .args = {"/OUT", "$NOVOL.LISTS.A/", "A"}, .out = {},
+        {.name = "OutOnMissingVolume", .tree = kATree, .args = {"/OUT", "$NOVOL.LISTS.A/", "A"}, .out = {},
          .status = 1,
          .err = "Can't open OUT file\nflatcmds: \\PROD.$NOVOL.LISTS.A: error 14 (no such volume, device or process)\n"},
         // Blanks before the run-option list are skipped, as a command interpreter skips them.
-        {.name = "BlanksBeforeRunOptions", .tree = A_TREE, .args = {" /OUT X/ A"}, .out = listing_of_a({"a1"}),
+        {.name = "BlanksBeforeRunOptions", .tree = kATree, .args = {" /OUT X/ A"}, .out = listing_of_a({"a1"}),
          .out_file = local("X")},
 
         // The bundled example tree lists whole.
@@ -273,8 +273,8 @@ std::vector<Case> cases() {
         {"KeywordLowerCase", {"strtcold,filechain"}},
     };
     for (const auto& [name, args] : chained)
-        all.push_back({.name = name, .tree = STRTCOLD_TREE, .args = args,
-                       .out = cat({banner(), STRTCOLD_CHAINED, {"Read successful"}})});
+        all.push_back({.name = name, .tree = kStrtcoldTree, .args = args,
+                       .out = cat({banner(), kStrtcoldChained, {"Read successful"}})});
     const std::vector<std::pair<std::string, std::string>> refused = {
         {"KeywordThenThirdWord", "STRTCOLD,FILECHAIN,X"},
         {"KeywordTooLong", "STRTCOLD,FILECHAINX"},
@@ -282,8 +282,8 @@ std::vector<Case> cases() {
         {"HelpAsSecondWord", "STRTCOLD,-H"},
     };
     for (const auto& [name, text] : refused)
-        all.push_back({.name = name, .tree = STRTCOLD_TREE, .args = {text},
-                       .out = cat({banner(), {"Unknown key word used"}, HELP}), .status = 2});
+        all.push_back({.name = name, .tree = kStrtcoldTree, .args = {text},
+                       .out = cat({banner(), {"Unknown key word used"}, kHelp}), .status = 2});
     return all;
 }
 
@@ -295,11 +295,11 @@ std::set<std::string> host_files(const std::string& root) {
     return files;
 }
 
-// Expected lines that end in ANY_REST take the rest of the actual line.
+// Expected lines that end in kAnyRest take the rest of the actual line.
 Lines fill_any_rest(Lines want, const Lines& got) {
     for (size_t i = 0; i < want.size() && i < got.size(); ++i) {
-        if (!want[i].ends_with(ANY_REST)) continue;
-        const std::string fixed = want[i].substr(0, want[i].size() - ANY_REST.size());
+        if (!want[i].ends_with(kAnyRest)) continue;
+        const std::string fixed = want[i].substr(0, want[i].size() - kAnyRest.size());
         if (got[i].starts_with(fixed)) want[i] = got[i];
     }
     return want;
@@ -318,18 +318,18 @@ class Run : public testing::TestWithParam<Case> {};
 
 TEST_P(Run, WritesItsOutAndEndsWithItsStatus) {
     const Case& c = GetParam();
-    const Lines expected = testsupport::with_notice(c.out);
+    const Lines expected = test_support::with_notice(c.out);
     Sandbox box;
     make_tree(box, c.tree);
-    Command command = testsupport::flatcmds_command(box, c.args);
+    Command command = test_support::flatcmds_command(box, c.args);
     for (const auto& [name, value] : c.env) command.env[name] = value;
     const std::string root = command.env.at("GUARDIAN_ROOT");
     std::set<std::string> files = host_files(root);
 
-    const ChildResult r = testsupport::run_program(command, {.input = c.input});
+    const ChildResult r = test_support::run_program(command, {.input = c.input});
 
     EXPECT_EQ(r.status, c.status);
-    testsupport::expect_stderr(r.err, c.err);
+    test_support::expect_stderr(r.err, c.err);
     std::string out = r.out;
     if (!c.out_file.empty()) {
         EXPECT_EQ(r.out, "");
@@ -372,18 +372,20 @@ TEST(OddLines, AreListedByteForByte) {
         SCOPED_TRACE(chained ? "FILECHAIN" : "plain");
         Lines expected;
         for (const std::string& line : lines) expected.push_back((chained ? "$SYSTEM.STARTUP.ODD: " : "") + line);
-        const ChildResult r = testsupport::run_program(testsupport::flatcmds_command(box, {chained ? "ODD,FILECHAIN" : "ODD"}));
+        const ChildResult r =
+            test_support::run_program(test_support::flatcmds_command(box, {chained ? "ODD,FILECHAIN" : "ODD"}));
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(out_lines(r.out), testsupport::with_notice(cat({banner(), expected, {"Read successful"}})));
+        EXPECT_EQ(out_lines(r.out), test_support::with_notice(cat({banner(), expected, {"Read successful"}})));
     }
     for (size_t n = 124; n <= 130; ++n) {
         SCOPED_TRACE(n);
         box.write(local("LONG"), "before\n" + std::string(n, 'L') + "\nnever\n");
-        const ChildResult r = testsupport::run_program(testsupport::flatcmds_command(box, {"LONG"}));
+        const ChildResult r = test_support::run_program(test_support::flatcmds_command(box, {"LONG"}));
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(out_lines(r.out),
-                  testsupport::with_notice(cat({banner(), {"before", "Error 21 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.LONG",
-                                              "Read aborted"}})));
+                  test_support::with_notice(cat(
+                      {banner(),
+                       {"before", "Error 21 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.LONG", "Read aborted"}})));
     }
 }
 
@@ -398,9 +400,9 @@ TEST(ClosedPipe, EndsTheRunBySigpipe) {
     Command command{.argv = {"/bin/sh", "-c", "{ \"$FLATCMDS\" BIG; echo $? >status; } | head -1"},
                     .env = box.env(), .cwd = box.root()};
     command.env["PATH"] = "/usr/bin:/bin";
-    command.env["FLATCMDS"] = testsupport::flatcmds_bin();
+    command.env["FLATCMDS"] = test_support::flatcmds_bin();
 
-    const ChildResult r = testsupport::run_program(command);
+    const ChildResult r = test_support::run_program(command);
 
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, banner_line() + "\n");
@@ -415,15 +417,15 @@ TEST(MissingRoot, FirstLookupSaysNoGDirectoryWasFound) {
     char templ[] = "/tmp/flatcmds-noroot-XXXXXX";
     ASSERT_NE(mkdtemp(templ), nullptr);
     const std::string nowhere = templ;
-    testsupport::Command command = testsupport::flatcmds_command(box, {"A"});
+    test_support::Command command = test_support::flatcmds_command(box, {"A"});
     command.env.erase("GUARDIAN_ROOT");
     command.cwd = nowhere;
 
-    const testsupport::ChildResult r = testsupport::run_program(command);
+    const test_support::ChildResult r = test_support::run_program(command);
     fs::remove_all(nowhere);
 
     EXPECT_EQ(r.status, 1);
-    testsupport::expect_stderr(r.err, "no G directory");
+    test_support::expect_stderr(r.err, "no G directory");
     EXPECT_NE(r.err.find("GUARDIAN_ROOT"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("Error 14 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.A"), std::string::npos) << r.out;
 }
@@ -440,7 +442,7 @@ TEST(VersionEntry, StandsUnmangledInTheSymbolTable) {
     const std::optional<std::string> nm = find_in_path("nm");
     if (!nm) GTEST_SKIP() << "nm is not installed";
 
-    const ChildResult r = testsupport::run_program({.argv = {*nm, testsupport::flatcmds_bin()}, .env = {}});
+    const ChildResult r = test_support::run_program({.argv = {*nm, test_support::flatcmds_bin()}, .env = {}});
 
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find(" T T5309H02_FLATCMDS101_06SEP2001\n"), std::string::npos);
@@ -453,16 +455,16 @@ TEST(CurrentDirectory, ASubvolumeEnteredThroughALinkIsTheDefaultOne) {
     Sandbox box;
     box.write("disks/two/vol/sub/f", "in F\n");
     fs::create_symlink(box.path("disks/two/vol"), box.path("G/othvol"));
-    Command command = testsupport::flatcmds_command(box, {"F"});
+    Command command = test_support::flatcmds_command(box, {"F"});
     command.env.erase("GUARDIAN_ROOT");
     command.env.erase("GUARDIAN_DEFAULTS");
     command.cwd = box.path("G/othvol/sub");
     command.env["PWD"] = command.cwd;
 
-    const ChildResult r = testsupport::run_program(command);
+    const ChildResult r = test_support::run_program(command);
 
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(out_lines(r.out), testsupport::with_notice(cat({banner(), {"in F", "Read successful"}})));
+    EXPECT_EQ(out_lines(r.out), test_support::with_notice(cat({banner(), {"in F", "Read successful"}})));
     EXPECT_EQ(r.err, "");
 }
 

@@ -35,22 +35,22 @@
 #include "support/sandbox.h"
 
 namespace fs = std::filesystem;
-using testsupport::ChildResult;
-using testsupport::NOTICE;
-using testsupport::Program;
-using testsupport::Sandbox;
-using testsupport::Lines;
-using testsupport::cat;
-using testsupport::flatcmds_command;
-using testsupport::lines_of_chain;
-using testsupport::local;
-using testsupport::notice;
-using testsupport::report_of_chain;
-using testsupport::split_lines;
+using test_support::ChildResult;
+using test_support::kNotice;
+using test_support::Program;
+using test_support::Sandbox;
+using test_support::Lines;
+using test_support::cat;
+using test_support::flatcmds_command;
+using test_support::lines_of_chain;
+using test_support::local;
+using test_support::notice;
+using test_support::report_of_chain;
+using test_support::split_lines;
 
 namespace {
 
-const std::string BANNER = testsupport::banner_line();
+const std::string kBanner = test_support::banner_line();
 
 std::string full_name(const std::string& file) { return "\\PROD.$SYSTEM.STARTUP." + file; }
 
@@ -70,12 +70,12 @@ std::string numbered_lines(int count, int first = 0) {
 // flatcmds run in the sandbox; `prepare` runs in the child right before the
 // program is entered.
 ChildResult run(const Sandbox& box, const std::vector<std::string>& args, const std::function<void()>& prepare = {}) {
-    testsupport::Command command = flatcmds_command(box, args);
+    test_support::Command command = flatcmds_command(box, args);
     command.prepare = prepare;
-    return testsupport::run_program(command);
+    return test_support::run_program(command);
 }
 
-std::string banner_text() { return BANNER + "\n" + notice() + "\n"; }
+std::string banner_text() { return kBanner + "\n" + notice() + "\n"; }
 
 // --- In the child, before the program starts ---------------------------------
 
@@ -84,7 +84,7 @@ std::string banner_text() { return BANNER + "\n" + notice() + "\n"; }
 void without_file_capabilities() {
     prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
     prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
-    testsupport::drop_file_capabilities();
+    test_support::drop_file_capabilities();
 }
 
 // Room for `count` descriptors besides the three standard files.
@@ -199,11 +199,11 @@ Lines error_and_abort(int error, const std::string& name, const Lines& report = 
     return cat({{"Error " + std::to_string(error) + " while accessing OBEY file: " + name}, report, {"Read aborted"}});
 }
 
-const std::string LONG_WORD(200, 'A');
+const std::string kLongWord(200, 'A');
 
-const std::string OUT_INCOMPLETE = "flatcmds: OUT is incomplete: error 45 (disk full or file too large)";
+const std::string kOutIncomplete = "flatcmds: OUT is incomplete: error 45 (disk full or file too large)";
 
-const std::string NOT_AN_EDIT_FILE = "error 2 (not an EDIT file: a directory, FIFO, socket, device or process)";
+const std::string kNotAnEditFile = "error 2 (not an EDIT file: a directory, FIFO, socket, device or process)";
 
 // The abnormal stop's two lines: its text, then the request that failed.
 std::string cant_open_out(const std::string& name, const std::string& error) {
@@ -212,12 +212,12 @@ std::string cant_open_out(const std::string& name, const std::string& error) {
 
 // More of a listing than one block of OUT holds, so that some of it is in
 // OUT's host file when T obeys LOG.
-const std::string OVER_A_BLOCK = numbered_lines(120000);
-const Step over_a_block_then_log = files({{"T", "O BIG\nO LOG\nO LOG\n"}, {"BIG", OVER_A_BLOCK}});
-constexpr rlim_t OWN_TREE_LIMIT = 16 << 20;
+const std::string kOverABlock = numbered_lines(120000);
+const Step kOverABlockThenLog = files({{"T", "O BIG\nO LOG\nO LOG\n"}, {"BIG", kOverABlock}});
+constexpr rlim_t kOwnTreeLimit = 16 << 20;
 
 // A pseudo-file that the host reports as empty, and what the test reads of it.
-const std::string OSTYPE = "/proc/sys/kernel/ostype";
+const std::string kOstype = "/proc/sys/kernel/ostype";
 
 std::string read_host_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -289,38 +289,38 @@ std::vector<Case> cases() {
         // Empty when opened, OUT still reads nothing back, although OUT holds
         // a block of the listing by then; a run that reads its own lines
         // would grow until the limit.
-        {.name = "NewOutObeyedByItsOwnTree", .setup = {over_a_block_then_log},
-         .args = {"/OUT", "LOG/", "T"}, .prepare = file_size_limit(OWN_TREE_LIMIT),
-         .listing = cat({split_lines(OVER_A_BLOCK), {"Read successful"}}), .out_file = local("LOG")},
-        {.name = "EmptyStandardOutputObeyedByItsOwnTree", .setup = {over_a_block_then_log, files({{"LOG", ""}})},
+        {.name = "NewOutObeyedByItsOwnTree", .setup = {kOverABlockThenLog},
+         .args = {"/OUT", "LOG/", "T"}, .prepare = file_size_limit(kOwnTreeLimit),
+         .listing = cat({split_lines(kOverABlock), {"Read successful"}}), .out_file = local("LOG")},
+        {.name = "EmptyStandardOutputObeyedByItsOwnTree", .setup = {kOverABlockThenLog, files({{"LOG", ""}})},
          .args = {"T"},
          .prepare =
              [] {
                  stdout_appending_to(local("LOG"));
-                 file_size_limit(OWN_TREE_LIMIT)();
+                 file_size_limit(kOwnTreeLimit)();
              },
-         .listing = cat({split_lines(OVER_A_BLOCK), {"Read successful"}}), .out_file = local("LOG")},
+         .listing = cat({split_lines(kOverABlock), {"Read successful"}}), .out_file = local("LOG")},
         // A file that the host reports as empty is read to its end.
-        {.name = "ProcFileThroughASymbolicLink", .setup = {symlink_to("OSTYPE", OSTYPE)}, .args = {"OSTYPE"},
-         .listing = cat({split_lines(read_host_file(OSTYPE)), {"Read successful"}})},
+        {.name = "ProcFileThroughASymbolicLink", .setup = {symlink_to("OSTYPE", kOstype)}, .args = {"OSTYPE"},
+         .listing = cat({split_lines(read_host_file(kOstype)), {"Read successful"}})},
 
         // OUT that takes no line: the listing ends as usual, the status says
         // that OUT is incomplete.
         {.name = "StdoutIsFull", .setup = {chain_of(3)}, .args = {"F1"}, .prepare = stdout_to_dev_full, .status = 1,
-         .err = OUT_INCOMPLETE},
+         .err = kOutIncomplete},
         {.name = "StdoutIsFullForTheHelp", .setup = {}, .args = {"-H"}, .prepare = stdout_to_dev_full, .status = 1,
-         .err = OUT_INCOMPLETE},
+         .err = kOutIncomplete},
         {.name = "OutIsFullDevice", .setup = {chain_of(3), symlink_to("FULL", "/dev/full")},
-         .args = {"/OUT", "FULL/", "F1"}, .status = 1, .err = OUT_INCOMPLETE},
+         .args = {"/OUT", "FULL/", "F1"}, .status = 1, .err = kOutIncomplete},
         {.name = "StdoutClosed", .setup = {chain_of(3)}, .args = {"F1"}, .prepare = [] { close(STDOUT_FILENO); },
          .status = 1, .err = "flatcmds: OUT is incomplete: error 16 (file number not open)"},
         {.name = "StdoutIsFullForTheVersion", .setup = {}, .args = {"--version"}, .prepare = stdout_to_dev_full,
-         .status = 1, .err = OUT_INCOMPLETE},
+         .status = 1, .err = kOutIncomplete},
         // A run that stopped early, or was called wrongly, keeps its status.
         {.name = "StdoutIsFullAfterReadAborted", .setup = {files({{"A", "a1\nO MISSING\n"}})}, .args = {"A"},
-         .prepare = stdout_to_dev_full, .status = 1, .err = OUT_INCOMPLETE},
+         .prepare = stdout_to_dev_full, .status = 1, .err = kOutIncomplete},
         {.name = "StdoutIsFullAfterUnknownKeyWord", .setup = {chain_of(1)}, .args = {"F1,X"},
-         .prepare = stdout_to_dev_full, .status = 2, .err = OUT_INCOMPLETE},
+         .prepare = stdout_to_dev_full, .status = 2, .err = kOutIncomplete},
 
         // OUT that may not be written: nothing written, nothing made.
         {.name = "OutWithoutWritePermission",
@@ -342,19 +342,19 @@ std::vector<Case> cases() {
          .status = 1,
          .err = cant_open_out("\\PROD.$SYSTEM.STARTUP.PIPE", "error 66 (FIFO without a reader or broken pipe)")},
         {.name = "OutIsDirectory", .setup = {chain_of(1), directory(local("SUB"))}, .args = {"/OUT", "SUB/", "F1"},
-         .status = 1, .err = cant_open_out("\\PROD.$SYSTEM.STARTUP.SUB", NOT_AN_EDIT_FILE)},
+         .status = 1, .err = cant_open_out("\\PROD.$SYSTEM.STARTUP.SUB", kNotAnEditFile)},
         // The host refuses a socket, a FIFO without a reader and a missing
         // terminal alike (ENXIO): the words follow what the file is.
         {.name = "OutIsSocket", .setup = {chain_of(1), socket_at("SOCK")}, .args = {"/OUT", "SOCK/", "F1"},
-         .status = 1, .err = cant_open_out("\\PROD.$SYSTEM.STARTUP.SOCK", NOT_AN_EDIT_FILE)},
+         .status = 1, .err = cant_open_out("\\PROD.$SYSTEM.STARTUP.SOCK", kNotAnEditFile)},
         {.name = "OutIsTtyWithoutATerminal", .setup = {chain_of(1), symlink_to("TTY", "/dev/tty")},
          .args = {"/OUT", "TTY/", "F1"}, .prepare = without_a_terminal, .status = 1,
          .err = cant_open_out("\\PROD.$SYSTEM.STARTUP.TTY", "error 14 (no such volume, device or process)")},
 
         // Names far too long: refused before the start, or error 13 with the
         // name cut in the message; never a cut name that opens another file.
-        {.name = "LongNameOnTheCommandLine", .setup = {files({{"AAAAAAAA", "never\n"}})}, .args = {LONG_WORD},
-         .listing = error_and_abort(13, LONG_WORD.substr(0, 36)), .status = 1},
+        {.name = "LongNameOnTheCommandLine", .setup = {files({{"AAAAAAAA", "never\n"}})}, .args = {kLongWord},
+         .listing = error_and_abort(13, kLongWord.substr(0, 36)), .status = 1},
         {.name = "LongFilePartOnTheCommandLine", .setup = {files({{"ABCDEFGH", "never\n"}})},
          .args = {"$SYSTEM.STARTUP.ABCDEFGHI"}, .listing = error_and_abort(13, "$SYSTEM.STARTUP.ABCDEFGHI"), .status = 1},
         {.name = "LongNameOnAnObeyLine",
@@ -391,14 +391,14 @@ TEST_P(Fault, ListsWhatItCanAndEndsWithItsStatus) {
     const ChildResult r = run(box, c.args, c.prepare);
 
     EXPECT_EQ(r.status, c.status);
-    testsupport::expect_stderr(r.err, c.err);
+    test_support::expect_stderr(r.err, c.err);
     const std::string out = c.out_file.empty() ? r.out : box.read(c.out_file);
     if (!c.out_file.empty()) {
         EXPECT_EQ(r.out, "");
     }
     if (c.listing) {
         ASSERT_TRUE(out.starts_with(expected)) << out;
-        EXPECT_EQ(split_lines(out.substr(expected.size())), testsupport::with_notice(*c.listing));
+        EXPECT_EQ(split_lines(out.substr(expected.size())), test_support::with_notice(*c.listing));
     } else {
         EXPECT_EQ(out, "");
     }
@@ -424,21 +424,21 @@ TEST(OutThatFillsUp, KeepsItsOldLinesAndTheListingUpToTheLimit) {
         {"old lines", "old 1\nold 2\n", "old 1\nold 2\n"},
         {"old last line without LF", "old 1\nold 2", "old 1\nold 2\n"},
     };
-    constexpr rlim_t LIMIT = 100000;
+    constexpr rlim_t kLimit = 100000;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         Sandbox box;
         box.write(local("A"), command_file);
         if (c.old) box.write(local("LISTING"), *c.old);
 
-        const ChildResult r = run(box, {"/OUT", "LISTING/", "A"}, file_size_limit(LIMIT));
+        const ChildResult r = run(box, {"/OUT", "LISTING/", "A"}, file_size_limit(kLimit));
 
         EXPECT_EQ(r.status, 1);
-        testsupport::expect_stderr(r.err, OUT_INCOMPLETE);
+        test_support::expect_stderr(r.err, kOutIncomplete);
         EXPECT_EQ(r.out, "");
         const std::string whole = c.before_listing + banner_text() + command_file + "Read successful\n";
         const std::string got = box.read(local("LISTING"));
-        EXPECT_EQ(got.size(), LIMIT);
+        EXPECT_EQ(got.size(), kLimit);
         EXPECT_TRUE(got == whole.substr(0, got.size())) << "OUT is no prefix of the listing";
     }
 }
@@ -449,13 +449,13 @@ TEST(OutThatFillsUp, KeepsItsOldLinesAndTheListingUpToTheLimit) {
 // then the program is blocked at the start of A, far before the point where
 // the change happens.
 TEST(CommandFileChangedWhileRead, ReadsAsItStandsOrStood) {
-    constexpr int LINES = 1000000;  // 10 MB
-    constexpr int KEPT = 400000;    // a shrunk A keeps its first 4 MB
+    constexpr int kLines = 1000000;  // 10 MB
+    constexpr int kKept = 400000;    // a shrunk A keeps its first 4 MB
     const struct {
         const char* change;
         int listed;
-    } cases[] = {{"shrinks", KEPT}, {"vanishes", LINES}, {"grows", LINES}};
-    const std::string command_file = numbered_lines(LINES);
+    } cases[] = {{"shrinks", kKept}, {"vanishes", kLines}, {"grows", kLines}};
+    const std::string command_file = numbered_lines(kLines);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.change);
         Sandbox box;
@@ -477,11 +477,11 @@ TEST(CommandFileChangedWhileRead, ReadsAsItStandsOrStood) {
 
         const std::string change = c.change;
         if (change == "shrinks") {
-            EXPECT_EQ(truncate(path.c_str(), KEPT * 10), 0);
+            EXPECT_EQ(truncate(path.c_str(), kKept * 10), 0);
         } else if (change == "vanishes") {
             EXPECT_EQ(unlink(path.c_str()), 0);
         } else {
-            std::ofstream(path, std::ios::app) << numbered_lines(10, LINES);
+            std::ofstream(path, std::ios::app) << numbered_lines(10, kLines);
         }
 
         for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
@@ -503,7 +503,7 @@ ChildResult run_into_pipe_read_for(const Sandbox& box, const std::vector<std::st
                                    const std::function<void()>& prepare) {
     int ends[2];
     EXPECT_EQ(pipe(ends), 0);
-    testsupport::Command command = flatcmds_command(box, args);
+    test_support::Command command = flatcmds_command(box, args);
     command.prepare = prepare;
     Program program(command, {.stdout_fd = ends[1]});
     close(ends[1]);
@@ -570,7 +570,7 @@ TerminalRun run_on_terminal(const Sandbox& box, const std::vector<std::string>& 
                             const std::function<void()>& prepare = {}) {
     int master = -1, slave = -1;
     EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    testsupport::Command command = flatcmds_command(box, args);
+    test_support::Command command = flatcmds_command(box, args);
     command.prepare = prepare;
     Program program(command, {.stdout_fd = slave});
     close(slave);
@@ -693,7 +693,7 @@ TEST(NothingLost, RunEndedBySignalLeavesOldLinesThenWholeNewLines) {
         for (int i = 0; i < c.tries; ++i) {
             SCOPED_TRACE(std::string(strsignal(c.signal)) + ", try " + std::to_string(i));
             box.write(local("LISTING"), old);
-            testsupport::Command command = flatcmds_command(box, {"/OUT", "LISTING/", "TOP"});
+            test_support::Command command = flatcmds_command(box, {"/OUT", "LISTING/", "TOP"});
             command.prepare = [] {
                 const rlimit no_core = {0, 0};
                 setrlimit(RLIMIT_CORE, &no_core);
@@ -742,7 +742,7 @@ protected:
                 FAIL() << run->tag << "line " << run->next - 1 << " is " << line;
             }
         }
-        const std::map<std::string, int> expected_others = {{BANNER, 2}, {notice(), 2}, {"Read successful", 2}};
+        const std::map<std::string, int> expected_others = {{kBanner, 2}, {notice(), 2}, {"Read successful", 2}};
         EXPECT_EQ(others, expected_others) << "lines torn apart or lost";
         for (const Progress& run : runs)
             EXPECT_EQ(run.next, static_cast<size_t>(run.tree.lines * run.tree.repeats)) << run.tag;
@@ -812,16 +812,16 @@ TEST(NothingLost, TwoRunsAtOnceEndAnOldLastLineOnce) {
 }
 
 TEST(NothingLost, RunsToOneSpoolerLocationMakeAJobEach) {
-    constexpr int RUNS = 4;
+    constexpr int kRuns = 4;
     Sandbox box;
     std::vector<std::string> expected;
-    for (int k = 1; k <= RUNS; ++k) {
+    for (int k = 1; k <= kRuns; ++k) {
         const std::string content = numbered_lines(5000, k * 100000);
         box.write(local("J" + std::to_string(k)), content);
         expected.push_back(banner_text() + content + "Read successful\n");
     }
     std::vector<std::unique_ptr<Program>> programs;
-    for (int k = 1; k <= RUNS; ++k)
+    for (int k = 1; k <= kRuns; ++k)
         programs.push_back(std::make_unique<Program>(flatcmds_command(box, {"/OUT", "$S.#ZVK/", "J" + std::to_string(k)})));
     for (auto& p : programs) EXPECT_EQ(p->wait().status, 0);
 
@@ -861,11 +861,11 @@ TEST_F(NoRootAbove, StandardErrorClosedLeavesTheSpoolerJobOnlyTheListing) {
     for (const bool closed : {false, true}) {
         SCOPED_TRACE(closed ? "standard error closed" : "standard error open");
         fs::remove_all(nowhere / "spool");
-        testsupport::Command command = flatcmds_command(box, {"/OUT", "$S/", "F1"});
+        test_support::Command command = flatcmds_command(box, {"/OUT", "$S/", "F1"});
         command.env.erase("GUARDIAN_ROOT");
         command.cwd = nowhere.string();
         if (closed) command.prepare = [] { close(STDERR_FILENO); };
-        const ChildResult r = testsupport::run_program(command);
+        const ChildResult r = test_support::run_program(command);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
         // Open, it shows that the run has lines for standard error.

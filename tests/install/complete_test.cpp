@@ -17,8 +17,8 @@
 #include "support/sandbox.h"
 
 namespace fs = std::filesystem;
-using testsupport::Lines;
-using testsupport::Sandbox;
+using test_support::Lines;
+using test_support::Sandbox;
 
 namespace {
 
@@ -51,13 +51,13 @@ protected:
         box.mkdir("E/westnode1"); // too long for a node
     }
 
-    testsupport::ChildResult complete(const std::vector<std::string>& words,
-                                      std::map<std::string, std::string> env = {}) const {
+    test_support::ChildResult complete(const std::vector<std::string>& words,
+                                       std::map<std::string, std::string> env = {}) const {
         std::vector<std::string> args = {"--complete"};
         args.insert(args.end(), words.begin(), words.end());
-        testsupport::Command command = testsupport::flatcmds_command(box, args);
+        test_support::Command command = test_support::flatcmds_command(box, args);
         if (!env.empty()) command.env = env;
-        return testsupport::run_program(command);
+        return test_support::run_program(command);
     }
 
     // Every path below the root, to show that nothing was made.
@@ -112,31 +112,31 @@ TEST_F(CompleteTest, EachFormOfWordCompletesToTheWholeNamesAsTheLookupFindsThem)
     const std::set<std::string> before = tree();
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::PrintToString(row));
-        const testsupport::ChildResult r = complete({row.word});
+        const test_support::ChildResult r = complete({row.word});
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(testsupport::split_lines(r.out), row.names);
+        EXPECT_EQ(test_support::split_lines(r.out), row.names);
         EXPECT_EQ(r.err, "");
     }
     EXPECT_EQ(tree(), before);
 }
 
 TEST_F(CompleteTest, ALeftOutWordIsAnEmptyOne) {
-    const testsupport::ChildResult r = complete({});
+    const test_support::ChildResult r = complete({});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(testsupport::split_lines(r.out), (Lines{"LINK", "NETCOLD", "STRTCOLD"}));
+    EXPECT_EQ(test_support::split_lines(r.out), (Lines{"LINK", "NETCOLD", "STRTCOLD"}));
 }
 
 TEST_F(CompleteTest, ASecondWordIsAUsageErrorOnOneLineOfStandardError) {
-    const testsupport::ChildResult r = complete({"str", "x"});
+    const test_support::ChildResult r = complete({"str", "x"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(testsupport::split_lines(r.err).size(), 1u) << r.err;
+    EXPECT_EQ(test_support::split_lines(r.err).size(), 1u) << r.err;
 }
 
 TEST_F(CompleteTest, AMalformedSettingPrintsNothing) {
     std::map<std::string, std::string> env = box.env();
     env["GUARDIAN_DEFAULTS"] = "$SYSTEM";
-    const testsupport::ChildResult r = complete({"str"}, env);
+    const test_support::ChildResult r = complete({"str"}, env);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
@@ -149,10 +149,10 @@ TEST_F(CompleteTest, NoGDirectoryFoundIsNotReported) {
     for (fs::path p = outside; p != p.root_path(); p = p.parent_path())
         if (fs::is_directory(p.parent_path() / "G")) GTEST_SKIP() << "a G directory above " << outside;
     fs::create_directories(outside);
-    testsupport::Command command = testsupport::flatcmds_command(box, {"--complete", "$system.system."});
+    test_support::Command command = test_support::flatcmds_command(box, {"--complete", "$system.system."});
     command.env.erase("GUARDIAN_ROOT");
     command.cwd = outside.string();
-    const testsupport::ChildResult r = testsupport::run_program(command);
+    const test_support::ChildResult r = test_support::run_program(command);
     fs::remove_all(outside);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
@@ -169,8 +169,8 @@ TEST_F(CompleteTest, AFailedWriteExitsWithStatusOne) {
     const int full = open("/dev/full", O_WRONLY);
     ASSERT_GE(full, 0);
     for (const auto& row : rows) {
-        const testsupport::ChildResult r =
-            testsupport::run_program(testsupport::flatcmds_command(box, {"--complete", row.word}), {.stdout_fd = full});
+        const test_support::ChildResult r = test_support::run_program(
+            test_support::flatcmds_command(box, {"--complete", row.word}), {.stdout_fd = full});
         EXPECT_EQ(r.status, row.status) << row.word;
         EXPECT_EQ(r.err, "") << row.word;
     }

@@ -13,15 +13,15 @@
 
 namespace {
 
-using testsupport::Lines;
-using testsupport::Sandbox;
-using testsupport::split_lines;
+using test_support::Lines;
+using test_support::Sandbox;
+using test_support::split_lines;
 
-using testsupport::ChildResult;
+using test_support::ChildResult;
 
 // flatcmds run in the sandbox's root with its settings.
 ChildResult run(const Sandbox& box, const std::vector<std::string>& args) {
-    return testsupport::run_program(testsupport::flatcmds_command(box, args));
+    return test_support::run_program(test_support::flatcmds_command(box, args));
 }
 
 // The lines listed between the banner and the closing line.
@@ -54,7 +54,7 @@ protected:
             box.mkdir(node);
         }
         box.mkdir("E/n255/G/system");
-        box.write(testsupport::local("A"), "a1\n");
+        box.write(test_support::local("A"), "a1\n");
     }
     Sandbox box;
 };
@@ -80,7 +80,7 @@ TEST_F(ManyNodes, OtherRunsAreNotAffected) {
 
 TEST(Seams, SpoolerJobsFollowTheHighestWithoutWrapping) {
     Sandbox box;
-    box.write(testsupport::local("A"), "a1\n");
+    box.write(test_support::local("A"), "a1\n");
     box.write("spool/zvk/4294967295", "old job\n");
     const ChildResult next = run(box, {"/OUT $S.#ZVK/", "A"});
     EXPECT_EQ(next.status, 0) << next.err;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace testsupport {
+namespace test_support {
 
 std::string flatcmds_bin() {
     const char* bin = std::getenv("FLATCMDS_BIN");
@@ -28,7 +28,7 @@ const std::string& notice() {
 }
 
 Lines with_notice(Lines lines) {
-    std::replace(lines.begin(), lines.end(), NOTICE, notice());
+    std::replace(lines.begin(), lines.end(), kNotice, notice());
     return lines;
 }
 
@@ -42,4 +42,4 @@ void expect_stderr(const std::string& err, const std::optional<std::string>& par
     EXPECT_NE(err.find(*part), std::string::npos) << err;
 }
 
-} // namespace testsupport
+} // namespace test_support

@@ -18,7 +18,7 @@
 
 namespace fs = std::filesystem;
 
-namespace testsupport {
+namespace test_support {
 
 Sandbox::Sandbox() {
     std::string templ = (fs::temp_directory_path() / "flatcmds-XXXXXX").string();
@@ -85,9 +85,9 @@ FILE* file_of(const std::string& text) {
     return file;
 }
 
-int decode(int wstatus) {
-    if (WIFEXITED(wstatus)) return WEXITSTATUS(wstatus);
-    if (WIFSIGNALED(wstatus)) return 128 + WTERMSIG(wstatus);
+int decode(int wait_status) {
+    if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
+    if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
     return -1;
 }
 
@@ -119,7 +119,7 @@ Child::Child(const std::function<void()>& body, const ChildFiles& files)
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
-        alarm(CHILD_SECONDS);
+        alarm(kChildSeconds);
         dup2(input ? fileno(input) : open("/dev/null", O_RDONLY), STDIN_FILENO);
         dup2(files.stdout_fd >= 0 ? files.stdout_fd : fileno(out_), STDOUT_FILENO);
         dup2(fileno(err_), STDERR_FILENO);
@@ -137,10 +137,10 @@ Child::~Child() {
 }
 
 ChildResult Child::wait() {
-    int wstatus = 0;
-    waitpid(pid_, &wstatus, 0);
+    int wait_status = 0;
+    waitpid(pid_, &wait_status, 0);
     waited_ = true;
-    return {decode(wstatus), contents(out_), contents(err_)};
+    return {decode(wait_status), contents(out_), contents(err_)};
 }
 
 ChildResult run_in_child(const std::function<void()>& body) { return Child(body).wait(); }
@@ -164,4 +164,4 @@ void drop_file_capabilities() {
     syscall(SYS_capset, &header, data);
 }
 
-} // namespace testsupport
+} // namespace test_support

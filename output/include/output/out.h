@@ -7,17 +7,17 @@
 
 #include "chain/filestack.h"
 
-constexpr int16_t OUTBUF_BYTES = 1024;
+constexpr int16_t kOutbufBytes = 1024;
 
-extern char OUTBUF[OUTBUF_BYTES];
+extern char OUTBUF[kOutbufBytes];
 extern char* OUTPTR;     // behind the last byte of the line being built
 extern int16_t OUTFNUM;  // -1 while no OUT file is open
 
 // Opens the named OUT file; an EDIT file, existing or new, is appended to.
-int16_t OPENOUTFILE(const char* name, int16_t length, int16_t* filenum);
+int16_t OPENOUTFILE(const char* name, int16_t length, int16_t* file_number);
 // Writes one line; a BREAK on a terminal closes all EDIT files and stops the
 // process.
-int16_t TWRITE(int16_t filenum, const char* buffer, int16_t length);
+int16_t TWRITE(int16_t file_number, const char* buffer, int16_t length);
 
 // Line building: moves bytes to `dest` and gives the address after the last
 // byte moved.
@@ -29,9 +29,9 @@ void write_built_line();
 void write_text_line(std::string_view text);
 
 // The display form of a name: without the local node's prefix.
-void STRIPMYNODENAME_(const char* name, int16_t namelen, char* out, int16_t outmax,
-                      int16_t* outlen);
-void ZVK_STRIPMYNODENAME_(const char* name, int16_t namelen, char* out, int16_t outmax,
-                          int16_t* outlen);
+void STRIPMYNODENAME_(const char* name, int16_t name_length, char* out, int16_t out_max,
+                      int16_t* out_length);
+void ZVK_STRIPMYNODENAME_(const char* name, int16_t name_length, char* out, int16_t out_max,
+                          int16_t* out_length);
 // One line for each level from 0 to LEVEL, indented by the level.
 void PRINTFILECHAIN(const FILESTACK* stack);

@@ -6,15 +6,15 @@
 #include "platform/guardian.h"
 #include "run/parser.h"
 
-extern char STARTUPMSG[STARTUP_MSG_BYTES];
-extern TOKENAREA_T TOKENAREA;
+extern char STARTUPMSG[kStartupMessageBytes];
+extern TokenArea TOKENAREA;
 
 [[noreturn]] void FLATCMDS();
 // What the platform's version tools do with the program, for `--version`: the
 // version entry entered with the home terminal as OUT, then the stop.
 [[noreturn]] void show_version();
 void ORPYXLLIK();
-void GETSTARTUP(int16_t* rucb, int16_t* passthru, const int16_t* message, int16_t length,
+void GETSTARTUP(int16_t* run_unit_control_block, int16_t* pass_through, const int16_t* message, int16_t length,
                 int16_t match);
 
 void PRINTHELP();

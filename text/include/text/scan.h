@@ -13,7 +13,7 @@ char* EXTSCANWHILE(char* start, int16_t test, int16_t* flag);
 
 // 2 when the whole text matches the whole pattern (* any run of bytes, ? any
 // one byte), 0 when not; -1 to -4 for a left-out text or pattern or a negative
-// length. Letters match in either case unless `casesensitive` is given and
+// length. Letters match in either case unless `case_sensitive` is given and
 // not 0.
-int16_t STRINGMATCH(const char* text, int16_t textlen, const char* pattern, int16_t patlen,
-                    const int16_t* casesensitive);
+int16_t STRINGMATCH(const char* text, int16_t text_length, const char* pattern, int16_t pattern_length,
+                    const int16_t* case_sensitive);

@@ -4,17 +4,17 @@
 
 #include <cstdint>
 
-constexpr int16_t NAME_BYTES = 36;
-constexpr int16_t MAX_CHAINED_FILES = 10;
+constexpr int16_t kNameBytes = 36;
+constexpr int16_t kMaxChainedFiles = 10;
 
 struct STACKENTRY {
     int16_t FNUM;          // -1: not open
     int16_t NAMELEN;       // significant bytes at the start of NAME
-    char NAME[NAME_BYTES]; // resolved name, blank-filled
+    char NAME[kNameBytes]; // resolved name, blank-filled
 };
 
 struct FILESTACK {
     int16_t LEVEL;    // entry being read; -1 before the first call and after the end
-    int16_t CAPACITY; // entries in use, at most MAX_CHAINED_FILES
-    STACKENTRY ENTRIES[MAX_CHAINED_FILES];
+    int16_t CAPACITY; // entries in use, at most kMaxChainedFiles
+    STACKENTRY ENTRIES[kMaxChainedFiles];
 };

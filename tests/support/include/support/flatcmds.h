@@ -9,7 +9,7 @@
 #include "support/listing.h"
 #include "support/sandbox.h"
 
-namespace testsupport {
+namespace test_support {
 
 // The built flatcmds executable (FLATCMDS_BIN, set by CTest).
 std::string flatcmds_bin();
@@ -20,14 +20,14 @@ Command flatcmds_command(const Sandbox& box, const std::vector<std::string>& arg
 
 // Stands in an expected listing for the banner's notice line, whose text is
 // read from a run of the program.
-inline const std::string NOTICE = "<notice line>";
+inline const std::string kNotice = "<notice line>";
 // The banner's notice line, as a run of the program shows it.
 const std::string& notice();
-// The lines with each NOTICE replaced by the notice line.
+// The lines with each kNotice replaced by the notice line.
 Lines with_notice(Lines lines);
 
 // None: standard error is empty; a text of whole lines: it is that text;
 // else it is one line that holds `part`.
 void expect_stderr(const std::string& err, const std::optional<std::string>& part);
 
-} // namespace testsupport
+} // namespace test_support

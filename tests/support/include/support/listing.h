@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace testsupport {
+namespace test_support {
 
 using Lines = std::vector<std::string>;
 
@@ -53,4 +53,4 @@ inline Lines report_of_chain(int n) {
     return lines;
 }
 
-} // namespace testsupport
+} // namespace test_support

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace testsupport {
+namespace test_support {
 
 // A temporary directory that stands for the network, removed afterwards.
 // Construction pins GUARDIAN_ROOT, GUARDIAN_NODE (\PROD), GUARDIAN_DEFAULTS
@@ -38,7 +38,7 @@ private:
 
 // A child that hangs is ended by SIGALRM after this long and fails its test
 // instead of the whole suite.
-constexpr unsigned CHILD_SECONDS = 30;
+constexpr unsigned kChildSeconds = 30;
 
 struct ChildResult {
     int status = -1;      // exit status, or 128 + signal
@@ -55,7 +55,7 @@ struct ChildFiles {
 
 // A forked child that runs `body` and exits 0 if the body returns. Its output
 // goes to temporary files, so that a child that writes much never blocks on a
-// full pipe. It runs at most CHILD_SECONDS.
+// full pipe. It runs at most kChildSeconds.
 class Child {
 public:
     explicit Child(const std::function<void()>& body, const ChildFiles& files = {});
@@ -98,4 +98,4 @@ ChildResult run_program(const Command& command, const ChildFiles& files = {});
 // root meets file permissions. Call it in a child only.
 void drop_file_capabilities();
 
-} // namespace testsupport
+} // namespace test_support
