@@ -29,7 +29,9 @@ constexpr const char* kStartup = "G/system/startup/";
 
 int16_t len(const std::string& s) { return static_cast<int16_t>(s.size()); }
 
-int16_t write_record(int16_t file_number, const std::string& line) { return WRITEX(file_number, line.data(), len(line)); }
+int16_t write_record(int16_t file_number, const std::string& line) {
+    return WRITEX(file_number, line.data(), len(line));
+}
 
 int16_t open_out(const std::string& name) {
     int16_t file_number = -1;

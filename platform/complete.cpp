@@ -144,7 +144,7 @@ bool print_completions(std::string_view word) {
 
 } // namespace
 
-void complete_and_stop(int argc, const char* const* argv) {
+void host::complete_and_stop(int argc, const char* const* argv) {
     if (argc > 1) {
         host::say_on_stderr("flatcmds: --complete takes one word");
         std::exit(2);

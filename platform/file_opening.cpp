@@ -101,7 +101,7 @@ int16_t open_terminal(host::OpenFile& slot, int16_t* file_number) {
     const bool tty = isatty(STDOUT_FILENO);
     if (tty) host::catch_break();
     host::take_slot(slot, tty ? host::SlotUse::kTerminal : host::SlotUse::kStream, STDOUT_FILENO,
-                  tty ? kDeviceTerminal : kDeviceStream, 0, file_number);
+                    tty ? kDeviceTerminal : kDeviceStream, 0, file_number);
     slot.borrowed_fd = true;
     return 0;
 }
@@ -195,14 +195,16 @@ void host::reset_failed_request() { failed = FailedRequest{}; }
 
 int16_t FILE_GETINFOBYNAME_(const char* name, int16_t length, int16_t* type_info) {
     host::Name parts;
-    if (const int16_t error = parse_and_complete(name, length, parts)) return keep_unresolved_failure(error, name, length);
+    if (const int16_t error = parse_and_complete(name, length, parts))
+        return keep_unresolved_failure(error, name, length);
     return keep_failure(info_by_name(parts, type_info), parts);
 }
 
 int16_t FILE_OPEN_(const char* name, int16_t length, int16_t* file_number) {
     *file_number = -1;
     host::Name parts;
-    if (const int16_t error = parse_and_complete(name, length, parts)) return keep_unresolved_failure(error, name, length);
+    if (const int16_t error = parse_and_complete(name, length, parts))
+        return keep_unresolved_failure(error, name, length);
     return keep_failure(open_by_name(parts, file_number), parts);
 }
 

@@ -30,7 +30,7 @@ OpenFile* open_file(int16_t file_number) {
     return &files[file_number];
 }
 
-int16_t file_number(const OpenFile& f) { return static_cast<int16_t>(&f - files); }
+int16_t file_number_of(const OpenFile& f) { return static_cast<int16_t>(&f - files); }
 
 OpenFile* free_slot() {
     for (OpenFile& f : files)
@@ -63,7 +63,7 @@ void set_up_writer(OpenFile& slot) {
 } // namespace
 
 void take_slot(OpenFile& slot, SlotUse kind, int fd, int16_t device, int16_t file_code, int16_t* file_number) {
-    const int16_t index = file_number(slot);
+    const int16_t index = file_number_of(slot);
     slot = OpenFile{};
     slot.block = blocks[index];
     slot.block_limit = kBlockBytes;

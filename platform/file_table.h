@@ -60,7 +60,7 @@ OpenFile* open_file(int16_t file_number);
 // A free entry; null when the table is full.
 OpenFile* free_slot();
 // The file number of an entry.
-int16_t file_number(const OpenFile& f);
+int16_t file_number_of(const OpenFile& f);
 // Takes `slot` for the host file `fd` and gives its file number. A writer's
 // blocks follow what fd is: whole lines of at most PIPE_BUF bytes for a pipe,
 // FIFO or socket, whose writes of that size are never torn or merged; large

@@ -318,7 +318,8 @@ TEST_F(Files, CommandFileThatIsOutReadsOnlyItsOldLines) {
         const Listing listing = read_rest(in);
         CLOSEEDIT(in);
         EXPECT_EQ(listing.lines, old.lines) << shown;
-        EXPECT_TRUE(box.read(kStartup + std::string("log")) == old.content.value_or("") + text_of(kManyLines) + "after\n")
+        EXPECT_TRUE(box.read(kStartup + std::string("log")) ==
+                    old.content.value_or("") + text_of(kManyLines) + "after\n")
             << shown << ": OUT differs";
     }
 }

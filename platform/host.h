@@ -28,7 +28,7 @@ struct Settings {
     int16_t node_name_length;
     std::string volume;    // default volume: upper case, without the $
     std::string subvolume; // default subvolume: upper case
-    uint16_t os_version;    // as TOSVERSION reports it
+    uint16_t os_version;   // as TOSVERSION reports it
     bool root_found;       // GUARDIAN_ROOT is set, or a G directory was found
     // The nodes numbered from 1, in this order: each directory under <root>/E/
     // with a legal node name other than the local node's, upper case, as they

@@ -10,6 +10,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace host {
+
 namespace {
 
 constexpr size_t kChunk = 16;
@@ -68,3 +70,5 @@ TakenLine take_line(const char* begin, const char* end, char* buffer, int16_t ma
     }
     return kNotTaken;
 }
+
+} // namespace host

@@ -127,7 +127,7 @@ bool keep_failure(int16_t count, std::string name, int16_t error) {
 }
 
 int16_t order_of(const OpenFile& f) {
-    const int16_t file_number = file_number(f);
+    const int16_t file_number = file_number_of(f);
     return static_cast<int16_t>(std::find(open_readers.begin(), open_readers.begin() + open_count, file_number) -
                                 open_readers.begin());
 }
@@ -189,7 +189,7 @@ bool home_terminal_is_sink() { return what_is_shown != Shown::kListing; }
 void note_unresolved(std::string_view given) { unresolved = given; }
 
 void note_reader_opened(const OpenFile& f, const std::string& path, const Name& name) {
-    const int16_t file_number = file_number(f);
+    const int16_t file_number = file_number_of(f);
     Reader& reader = readers[file_number];
     reader.path = path;
     reader.name = name;
@@ -212,7 +212,7 @@ void note_reader_closed(const OpenFile& f) {
     const int16_t error = f.last_error;
     // The line that cannot be read is the one after the lines read.
     if (error != 0 && error != file_error::kEndOfFile &&
-        keep_failure(static_cast<int16_t>(at + 1), name_as_shown(readers[file_number(f)].name), error))
+        keep_failure(static_cast<int16_t>(at + 1), name_as_shown(readers[file_number_of(f)].name), error))
         ++stop.places[at].line;
     if (error == 0) keep_open_readers(open_count);
     std::copy(open_readers.begin() + at + 1, open_readers.begin() + open_count, open_readers.begin() + at);

@@ -37,7 +37,7 @@ void hold_closed_standard_descriptors() {
 // The message of a command line, or the refusal.
 void build_or_refuse(int argc, const char* const* argv) {
     std::string error;
-    if (!keep_startup_message(argc, argv, &error)) refuse_start(error);
+    if (!host::keep_startup_message(argc, argv, &error)) refuse_start(error);
 }
 
 // The words of the arguments, blanks and commas separating them, as the
@@ -75,7 +75,7 @@ void show_what_is_read(int argc, const char* const* argv, std::string_view optio
 
 } // namespace
 
-void host_start(int argc, char** argv, MainProc main_proc, MainProc version_proc) {
+void host::start(int argc, char** argv, MainProc main_proc, MainProc version_proc) {
     hold_closed_standard_descriptors();
     // A closed pipe on standard output must end the process as it ends cat,
     // whatever the caller left the signal at; a file-size limit is a failed

@@ -177,7 +177,7 @@ Startup build(const std::vector<std::string>& args) {
     for (const std::string& a : args) argv.push_back(a.c_str());
     int16_t message[kStartupMessageBytes / 2];
     Startup s;
-    s.ok = build_startup_message(static_cast<int>(argv.size()), argv.data(), message, &s.length, &s.error);
+    s.ok = host::build_startup_message(static_cast<int>(argv.size()), argv.data(), message, &s.length, &s.error);
     s.bytes.assign(reinterpret_cast<const char*>(message), kStartupMessageBytes);
     return s;
 }
@@ -291,10 +291,11 @@ TEST_F(StartupTest, A529ByteTextFillsTheMessage) {
 }
 
 // What the program's startup procedure saw, printed by the child.
-void print_startup(int16_t* run_unit_control_block, int16_t* pass_through, const int16_t* message, int16_t length,
-                   int16_t match) {
+void print_startup(int16_t* run_unit_control_block, int16_t* pass_through, const int16_t* message,
+                   int16_t length, int16_t match) {
     const char* bytes = reinterpret_cast<const char*>(message);
-    std::printf("%d %d %d %d [%s]", run_unit_control_block == nullptr, pass_through == nullptr, match, length, bytes + kTextAt);
+    std::printf("%d %d %d %d [%s]", run_unit_control_block == nullptr, pass_through == nullptr, match, length,
+                bytes + kTextAt);
 }
 
 void main_printing_startup() {
@@ -307,15 +308,15 @@ void main_printing_startup() {
 
 void main_never_entered() { std::printf("entered"); }
 
-test_support::ChildResult start_in_child(const std::vector<std::string>& args, MainProc main_proc,
-                                        const char* node = "\\PROD") {
+test_support::ChildResult start_in_child(const std::vector<std::string>& args, host::MainProc main_proc,
+                                         const char* node = "\\PROD") {
     return test_support::run_in_child([&] {
         setenv("GUARDIAN_NODE", node, 1);
         std::signal(SIGPIPE, SIG_IGN);
         std::vector<char*> argv;
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        host_start(static_cast<int>(args.size()), argv.data(), main_proc, main_never_entered);
+        host::start(static_cast<int>(args.size()), argv.data(), main_proc, main_never_entered);
     });
 }
 
@@ -481,7 +482,7 @@ TEST_F(StartupTest, ADescriptorLeftClosedIsHeldSoThatNoFileOfTheRunTakesIt) {
             close(c.fd);
             char name[] = "flatcmds", file[] = "A";
             char* argv[] = {name, file, nullptr};
-            host_start(2, argv, main_checking_the_held_descriptor, main_never_entered);
+            host::start(2, argv, main_checking_the_held_descriptor, main_never_entered);
         });
         EXPECT_EQ(r.status, 0) << "descriptor " << c.fd;
     }

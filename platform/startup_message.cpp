@@ -88,8 +88,8 @@ bool read_run_options(std::string_view list, char* out_field, std::string* error
 
 } // namespace
 
-bool build_startup_message(int argc, const char* const* argv, int16_t* message,
-                           int16_t* length, std::string* error) {
+bool host::build_startup_message(int argc, const char* const* argv, int16_t* message,
+                                 int16_t* length, std::string* error) {
     char* bytes = reinterpret_cast<char*>(message);
     std::memset(bytes, 0, kStartupMessageBytes);
     message[0] = -1;
@@ -116,7 +116,7 @@ bool build_startup_message(int argc, const char* const* argv, int16_t* message,
     return true;
 }
 
-bool keep_startup_message(int argc, const char* const* argv, std::string* error) {
+bool host::keep_startup_message(int argc, const char* const* argv, std::string* error) {
     return build_startup_message(argc, argv, kept_message, &kept_length, error);
 }
 

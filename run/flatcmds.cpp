@@ -60,10 +60,10 @@ void open_out() {
     OLDFILENAME_TO_FILENAME_(reinterpret_cast<const int16_t*>(STARTUPMSG + kStartupOutAt), OUTBUF,
                              kOutNameRoom, &name_length);
     if (OPENOUTFILE(OUTBUF, name_length, &OUTFNUM) == 0) return;
-    constexpr std::string_view text = "Can't open OUT file"sv;
-    OUTPTR = move_text(OUTBUF, text);
+    constexpr std::string_view kStopText = "Can't open OUT file"sv;
+    OUTPTR = move_text(OUTBUF, kStopText);
     const int16_t abnormal = 1;
-    PROCESS_STOP_(&abnormal, OUTBUF, static_cast<int16_t>(text.size()), nullptr);
+    PROCESS_STOP_(&abnormal, OUTBUF, static_cast<int16_t>(kStopText.size()), nullptr);
 }
 
 // The parameter text, upshifted in place and split into TOKENAREA.
@@ -122,10 +122,10 @@ void write_listed_line(const RunState& run) {
     // chain report's lines overwrite: a second display of it would keep the
     // display out of the listing loop (some 70 instructions a line with the
     // file chain).
-    constexpr std::string_view calls_itself = " calls itself"sv;
-    char loop_why[kNameBytes + calls_itself.size()];
+    constexpr std::string_view kCallsItself = " calls itself"sv;
+    char loop_why[kNameBytes + kCallsItself.size()];
     const char* const why_end =
-        move_text(move_bytes(loop_why, name, static_cast<int16_t>(OUTPTR - name)), calls_itself);
+        move_text(move_bytes(loop_why, name, static_cast<int16_t>(OUTPTR - name)), kCallsItself);
     OUTPTR = move_text(OUTPTR, " calles itself!"sv);
     write_built_line();
     PRINTFILECHAIN(&run.stack);

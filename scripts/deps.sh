@@ -32,6 +32,6 @@ RELEASE_OPTIONS=(-DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Release
 # The release build of flatcmds in build/release.
 build_release() {
     need cmake g++ make
-    cmake -S . -B build/release "${RELEASE_OPTIONS[@]}" -DFLATCMDS_TESTS=OFF >/dev/null
+    cmake -S . -B build/release "${RELEASE_OPTIONS[@]}" -DBUILD_TESTING=OFF >/dev/null
     cmake --build build/release -j"$(nproc)" --target flatcmds >/dev/null
 }

@@ -33,7 +33,7 @@ using test_support::local;
 using test_support::place;
 using test_support::report_of_chain;
 using test_support::said;
-using test_support::TRY_HELP;
+using test_support::kTryHelp;
 
 namespace {
 
@@ -114,10 +114,10 @@ const Lines kStrtcoldChained = {
 
 const Tree kATree = {{local("A"), "a1\n"}};
 
-const std::string NAME_MISSING = said({"OBEY file name missing"}) + TRY_HELP;
+const std::string kNameMissing = said({"OBEY file name missing"}) + kTryHelp;
 const std::string kNoSuchFile = "error 11 (no such file or subvolume)";
 const std::string kIllegalName = "error 13 (illegal name)";
-const std::string LINE_TOO_LONG = "error 21 (line too long or illegal count)";
+const std::string kLineTooLong = "error 21 (line too long or illegal count)";
 
 // F1 to F10 chained, and an OBEY command in F10 on its second line.
 std::string more_than_ten_chained() {
@@ -137,12 +137,12 @@ std::vector<Case> cases() {
     std::vector<Case> all = {
         // What the run writes, path by path.
         {.name = "NoParameters", .tree = kATree, .args = {},
-         .out = cat({{"OBEY File name missing"}, kHelp}), .status = 2, .err = NAME_MISSING},
+         .out = cat({{"OBEY File name missing"}, kHelp}), .status = 2, .err = kNameMissing},
         // The program reads no parameters from standard input.
         {.name = "NoParametersAndAFileNameOnStandardInput", .tree = kATree, .args = {},
-         .out = cat({{"OBEY File name missing"}, kHelp}), .status = 2, .err = NAME_MISSING, .input = "A\n"},
+         .out = cat({{"OBEY File name missing"}, kHelp}), .status = 2, .err = kNameMissing, .input = "A\n"},
         {.name = "BlankParameters", .tree = kATree, .args = {"   "},
-         .out = cat({{"OBEY File name missing"}, kHelp}), .status = 2, .err = NAME_MISSING},
+         .out = cat({{"OBEY File name missing"}, kHelp}), .status = 2, .err = kNameMissing},
         {.name = "Listing", .tree = kStrtcoldTree, .args = {"STRTCOLD"},
          .out = cat({banner(), kStrtcoldPlain, {"Read successful"}})},
         {.name = "EmptyFile", .tree = {{local("A"), ""}}, .args = {"A"},
@@ -185,12 +185,12 @@ std::vector<Case> cases() {
          .out = cat({banner(), {"b1", std::string(123, 'x'),
                                 "Error 21 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.B",
                                 "$SYSTEM.STARTUP.A", " $SYSTEM.STARTUP.B", "Read aborted"}}), .status = 1,
-         .err = said({place("B", 3) + "$SYSTEM.STARTUP.B: " + LINE_TOO_LONG, place("A", 1) + "obeyed from here"})},
+         .err = said({place("B", 3) + "$SYSTEM.STARTUP.B: " + kLineTooLong, place("A", 1) + "obeyed from here"})},
         {.name = "TopLineTooLong",
          .tree = {{local("A"), std::string(123, 'x') + "\n" + std::string(124, 'y') + "\nnever\n"}}, .args = {"A"},
          .out = cat({banner(), {std::string(123, 'x'), "Error 21 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.A",
                                 "Read aborted"}}), .status = 1,
-         .err = said({place("A", 2) + "$SYSTEM.STARTUP.A: " + LINE_TOO_LONG})},
+         .err = said({place("A", 2) + "$SYSTEM.STARTUP.A: " + kLineTooLong})},
         // A CR before the LF is not part of the line, nor of a name on it.
         {.name = "CrlfLines",
          .tree = {{local("A"), std::string(123, 'x') + "\r\n\r\nO b\r\na2\r\n"}, {local("B"), "b1\r\n"}},
@@ -202,7 +202,7 @@ std::vector<Case> cases() {
          .out = cat({banner(), {std::string(3, '\0'), "", std::string(123, '\0'), "Read successful"}})},
         {.name = "FileOfNulBytesTooLong", .tree = {{local("A"), std::string(200, '\0')}}, .args = {"A"},
          .out = cat({banner(), {"Error 21 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.A", "Read aborted"}}), .status = 1,
-         .err = said({place("A", 1) + "$SYSTEM.STARTUP.A: " + LINE_TOO_LONG})},
+         .err = said({place("A", 1) + "$SYSTEM.STARTUP.A: " + kLineTooLong})},
         // A zero byte ends an OBEY line for the reader: the name is empty.
         {.name = "NulAfterTheObeyWord", .tree = {{local("A"), "a1\nO " + std::string(1, '\0') + "b\n"}, {local("B"), "b1\n"}},
          .args = {"A"},
@@ -345,7 +345,7 @@ std::vector<Case> cases() {
     for (const auto& [name, text, word] : refused)
         all.push_back({.name = name, .tree = kStrtcoldTree, .args = {text},
                        .out = cat({banner(), {"Unknown key word used"}, kHelp}), .status = 2,
-                       .err = said({"unknown key word: " + word}) + TRY_HELP});
+                       .err = said({"unknown key word: " + word}) + kTryHelp});
     return all;
 }
 
@@ -452,7 +452,8 @@ TEST(OddLines, AreListedByteForByte) {
         SCOPED_TRACE(chained ? "FILECHAIN" : "plain");
         Lines expected;
         for (const std::string& line : lines) expected.push_back((chained ? "$SYSTEM.STARTUP.ODD: " : "") + line);
-        const ChildResult r = test_support::run_program(test_support::flatcmds_command(box, {chained ? "ODD,FILECHAIN" : "ODD"}));
+        const ChildResult r =
+            test_support::run_program(test_support::flatcmds_command(box, {chained ? "ODD,FILECHAIN" : "ODD"}));
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(out_lines(r.out), test_support::with_notice(cat({banner(), expected, {"Read successful"}})));
     }
@@ -462,8 +463,9 @@ TEST(OddLines, AreListedByteForByte) {
         const ChildResult r = test_support::run_program(test_support::flatcmds_command(box, {"LONG"}));
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(out_lines(r.out),
-                  test_support::with_notice(cat({banner(), {"before", "Error 21 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.LONG",
-                                              "Read aborted"}})));
+                  test_support::with_notice(cat(
+                      {banner(),
+                       {"before", "Error 21 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.LONG", "Read aborted"}})));
     }
 }
 

@@ -31,7 +31,7 @@ using test_support::cat;
 using test_support::local;
 using test_support::place;
 using test_support::said;
-using test_support::TRY_HELP;
+using test_support::kTryHelp;
 
 namespace {
 
@@ -39,7 +39,7 @@ using Tree = std::vector<std::pair<std::string, std::string>>;
 
 const std::string kNoSuchFile = "error 11 (no such file or subvolume)";
 const std::string kIllegalName = "error 13 (illegal name)";
-const std::string LINE_TOO_LONG = "error 21 (line too long or illegal count)";
+const std::string kLineTooLong = "error 21 (line too long or illegal count)";
 
 std::string name(const std::string& file) { return "$SYSTEM.STARTUP." + file; }
 
@@ -159,11 +159,11 @@ std::vector<Case> cases() {
     const Tree nested_too_long = {{local("A"), "obey b\n"},
                                   {local("B"), "b1\n" + std::string(123, 'x') + "\n" + std::string(124, 'y') + "\n"}};
     both(all, "LineTooLongNested", nested_too_long, "A",
-         {opened(0, "A"), opened(1, "B", 1), stopped(1, 3, name("B") + ": " + LINE_TOO_LONG)}, paths({"A", "B"}), 1,
-         said({place("B", 3) + name("B") + ": " + LINE_TOO_LONG, place("A", 1) + "obeyed from here"}));
+         {opened(0, "A"), opened(1, "B", 1), stopped(1, 3, name("B") + ": " + kLineTooLong)}, paths({"A", "B"}), 1,
+         said({place("B", 3) + name("B") + ": " + kLineTooLong, place("A", 1) + "obeyed from here"}));
     const Tree top_too_long = {{local("A"), "a1\n" + std::string(124, 'y') + "\n"}};
-    both(all, "LineTooLongOutermost", top_too_long, "A", {opened(0, "A"), stopped(0, 2, name("A") + ": " + LINE_TOO_LONG)},
-         paths({"A"}), 1, said({place("A", 2) + name("A") + ": " + LINE_TOO_LONG}));
+    both(all, "LineTooLongOutermost", top_too_long, "A", {opened(0, "A"), stopped(0, 2, name("A") + ": " + kLineTooLong)},
+         paths({"A"}), 1, said({place("A", 2) + name("A") + ": " + kLineTooLong}));
     both(all, "OutermostFileMissing", WHOLE, "NOSUCH", {name("NOSUCH") + ": " + kNoSuchFile}, {}, 1,
          said({name("NOSUCH") + ": " + kNoSuchFile}));
     both(all, "UnresolvableName", WHOLE, "a.b.c.d.e", {"A.B.C.D.E: " + kIllegalName}, {}, 1,
@@ -191,7 +191,7 @@ std::vector<Case> cases() {
             all.push_back(c);
         }
     // No name at all is the listing's own refusal.
-    const std::string name_missing = said({"OBEY file name missing"}) + TRY_HELP;
+    const std::string name_missing = said({"OBEY file name missing"}) + kTryHelp;
     all.push_back({.name = "NoNameTree", .tree = WHOLE, .args = {"--tree"}, .out = {}, .status = 2, .err = name_missing});
     all.push_back({.name = "NoNameFiles", .tree = WHOLE, .args = {"--files", " "}, .out = {}, .status = 2,
                    .err = name_missing});

@@ -207,9 +207,9 @@ const std::string kLongWord(200, 'A');
 const std::string kOutIncomplete = "flatcmds: OUT is incomplete: error 45 (disk full or file too large)";
 
 const std::string kNotAnEditFile = "error 2 (not an EDIT file: a directory, FIFO, socket, device or process)";
-const std::string NO_PERMISSION = "error 48 (permission denied)";
-const std::string LINK_LOOP = "error 59 (symbolic-link loop or host path too long)";
-const std::string NO_DESCRIPTOR = "error 32 (too many open files)";
+const std::string kNoPermission = "error 48 (permission denied)";
+const std::string kLinkLoop = "error 59 (symbolic-link loop or host path too long)";
+const std::string kNoDescriptor = "error 32 (too many open files)";
 const std::string kIllegalName = "error 13 (illegal name)";
 
 // Standard error when A, obeying SECRET on its second line, cannot open it.
@@ -246,17 +246,17 @@ std::vector<Case> cases() {
         {.name = "UnreadableTopFile", .setup = {files({{"SECRET", "never\n"}}), mode(local("SECRET"), 0)},
          .args = {"SECRET"}, .prepare = without_file_capabilities,
          .listing = error_and_abort(48, full_name("SECRET")), .status = 1,
-         .err = said({"$SYSTEM.STARTUP.SECRET: " + NO_PERMISSION})},
+         .err = said({"$SYSTEM.STARTUP.SECRET: " + kNoPermission})},
         {.name = "UnreadableNestedFile", .setup = {a_calls, files({{"SECRET", "never\n"}}), mode(local("SECRET"), 0)},
          .args = {"A"}, .prepare = without_file_capabilities,
          .listing = cat({{"a1"}, error_and_abort(48, full_name("SECRET"), report_a_secret)}), .status = 1,
-         .err = a_cannot_open_secret(NO_PERMISSION)},
+         .err = a_cannot_open_secret(kNoPermission)},
         {.name = "UnsearchableSubvolume",
          .setup = {files({{"A", "O $SYSTEM.LOCKED.X\n"}}), [](const Sandbox& b) { b.write("G/system/locked/x", "never\n"); },
                    mode("G/system/locked", 0)},
          .args = {"A"}, .prepare = without_file_capabilities,
          .listing = error_and_abort(48, "\\PROD.$SYSTEM.LOCKED.X", {"$SYSTEM.STARTUP.A", " $SYSTEM.LOCKED.X"}), .status = 1,
-         .err = said({place("A", 1) + "$SYSTEM.LOCKED.X: " + NO_PERMISSION})},
+         .err = said({place("A", 1) + "$SYSTEM.LOCKED.X: " + kNoPermission})},
 
         // No file to read, and nothing to wait for: 2.
         {.name = "TopFileIsFifo", .setup = {fifo("SECRET")}, .args = {"SECRET"},
@@ -278,21 +278,21 @@ std::vector<Case> cases() {
         // Symbolic links that lead nowhere.
         {.name = "TopFileIsSymlinkLoop", .setup = {symlink_to("SECRET", "secret")},
          .args = {"SECRET"}, .listing = error_and_abort(59, full_name("SECRET")), .status = 1,
-         .err = said({"$SYSTEM.STARTUP.SECRET: " + LINK_LOOP})},
+         .err = said({"$SYSTEM.STARTUP.SECRET: " + kLinkLoop})},
         {.name = "NestedFileIsSymlinkLoop",
          .setup = {a_calls, symlink_to("SECRET", "other"), symlink_to("OTHER", "secret")}, .args = {"A"},
          .listing = cat({{"a1"}, error_and_abort(59, full_name("SECRET"), report_a_secret)}), .status = 1,
-         .err = a_cannot_open_secret(LINK_LOOP)},
+         .err = a_cannot_open_secret(kLinkLoop)},
 
         // Out of file descriptors: 32, and the listing stops where it happened.
         // (The loader itself needs one descriptor; OUT takes it here.)
         {.name = "NoDescriptorForTheTopFile", .setup = {chain_of(3)}, .args = {"/OUT", "LISTING/", "F1"},
          .prepare = free_descriptors(1), .listing = error_and_abort(32, full_name("F1")), .out_file = local("LISTING"), .status = 1,
-         .err = said({"$SYSTEM.STARTUP.F1: " + NO_DESCRIPTOR})},
+         .err = said({"$SYSTEM.STARTUP.F1: " + kNoDescriptor})},
         {.name = "NoDescriptorForTheFifthFile", .setup = {chain_of(10)}, .args = {"F1"},
          .prepare = free_descriptors(4),
          .listing = cat({lines_of_chain(4), error_and_abort(32, full_name("F5"), report_of_chain(5))}), .status = 1,
-         .err = said({place("F4", 2) + "$SYSTEM.STARTUP.F5: " + NO_DESCRIPTOR, place("F3", 2) + "obeyed from here",
+         .err = said({place("F4", 2) + "$SYSTEM.STARTUP.F5: " + kNoDescriptor, place("F3", 2) + "obeyed from here",
                       place("F2", 2) + "obeyed from here", place("F1", 2) + "obeyed from here"})},
 
         // OUT that is its own command file: read as it stood when OUT was
@@ -349,7 +349,7 @@ std::vector<Case> cases() {
                 kOutIncomplete + "\n"},
         {.name = "StdoutIsFullAfterUnknownKeyWord", .setup = {chain_of(1)}, .args = {"F1,X"},
          .prepare = stdout_to_dev_full, .status = 2,
-         .err = said({"unknown key word: X"}) + test_support::TRY_HELP + kOutIncomplete + "\n"},
+         .err = said({"unknown key word: X"}) + test_support::kTryHelp + kOutIncomplete + "\n"},
 
         // OUT that may not be written: nothing written, nothing made.
         {.name = "OutWithoutWritePermission",

@@ -1,19 +1,27 @@
 #!/usr/bin/env bash
-# The Debian package that scripts/package made: its name and control fields,
-# exactly the install list, a stripped executable that keeps the version
-# entry, no lintian error and no hardening tag.
-# Usage: tests/install/package_test.sh PACKAGE.deb
+# The Debian package that cpack makes of a build tree: its name and control
+# fields, exactly the install list, a stripped executable that keeps the
+# version entry, no lintian error and no hardening tag (so the tree must be
+# built with RELEASE_OPTIONS, scripts/deps.sh).
+# Usage: tests/install/package_test.sh BUILD-DIR
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . tests/install/common.sh
-deb=$1
-version=$(project_version "$(dirname "$deb")")
+build=$1
+version=$(project_version "$build")
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+# cpack's staging and the package go to a directory of the test's own.
+if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/package" >"$tmp/cpack.log" 2>&1; then
+    cat "$tmp/cpack.log"
+    exit 1
+fi
+package=$(cd "$tmp/package" && echo *.deb)
+deb=$tmp/package/$package
 
-check "named flatcmds_<version>_<arch>.deb" \
-    test "$(basename "$deb")" = "flatcmds_${version}_$(dpkg --print-architecture).deb"
+check "one package, named flatcmds_<version>_<arch>.deb" \
+    test "$package" = "flatcmds_${version}_$(dpkg --print-architecture).deb"
 field_is() { [[ $(dpkg-deb -f "$deb" "$1") == $2 ]]; }
 check "Package" field_is Package flatcmds
 check "Version" field_is Version "$version"

@@ -15,17 +15,17 @@ constexpr int16_t kEndOfFile = 1;     // READEDIT only: no further line
 constexpr int16_t kNoSuchFile = 11;
 constexpr int16_t kIllegalName = 13;
 constexpr int16_t kNoSuchDevice = 14; // volume, device or process
-constexpr int16_t kNotOpen = 16;       // a file number that names no open file
+constexpr int16_t kNotOpen = 16;      // a file number that names no open file
 constexpr int16_t kNoSuchNode = 18;
-constexpr int16_t kIllegalCount = 21;  // a line longer than the reader's limit
+constexpr int16_t kIllegalCount = 21; // a line longer than the reader's limit
 constexpr int16_t kTooManyFiles = 32; // no room for another open file
-constexpr int16_t kFileFull = 45;      // disk full or file too large
-constexpr int16_t kSecurity = 48;       // permission denied
-constexpr int16_t kFileBad = 59;       // symbolic-link loop and other unusable names
-constexpr int16_t kDeviceDown = 66;    // a FIFO without a reader
+constexpr int16_t kFileFull = 45;     // disk full or file too large
+constexpr int16_t kSecurity = 48;     // permission denied
+constexpr int16_t kFileBad = 59;      // symbolic-link loop and other unusable names
+constexpr int16_t kDeviceDown = 66;   // a FIFO without a reader
 constexpr int16_t kBreakPending = 110;
 constexpr int16_t kBreakOnTerminal = 111;
-constexpr int16_t kDeviceError = 190;  // host I/O error and every other failure
+constexpr int16_t kDeviceError = 190; // host I/O error and every other failure
 } // namespace file_error
 
 // Type information of FILE_GETINFO_ and FILE_GETINFOBYNAME_: five words.
@@ -33,7 +33,7 @@ constexpr int kTypeInfoWords = 5;
 constexpr int16_t kTypeInfoDeviceType = 0; // word index
 constexpr int16_t kTypeInfoFileCode = 4;   // word index
 // Device types (word 0) and file codes (word 4).
-constexpr int16_t kDeviceStream = 0;  // a stream: a pipe, FIFO or device
+constexpr int16_t kDeviceStream = 0;   // a process's type: here a pipe, FIFO or device
 constexpr int16_t kDeviceDisk = 3;
 constexpr int16_t kDevicePrinter = 5;  // a spooler job
 constexpr int16_t kDeviceTerminal = 6;
@@ -44,14 +44,15 @@ constexpr int16_t kFileCodeEdit = 101; // every other file has code 0
 // The startup message as the command interpreter sends it: the message code,
 // the default volume and subvolume, the IN file name, then these fields.
 constexpr int16_t kStartupMessageBytes = 596;
-constexpr int16_t kStartupOutAt = 42;   // the OUT name in internal form, 12 words
-constexpr int16_t kStartupTextAt = 66;  // the parameter text and its zero byte
+constexpr int16_t kStartupOutAt = 42;  // the OUT name in internal form, 12 words
+constexpr int16_t kStartupTextAt = 66; // the parameter text and its zero byte
 constexpr int16_t kStartupTextBytes = kStartupMessageBytes - kStartupTextAt;
 
-// A startup-message procedure, called by INITIALIZER with (run_unit_control_block, pass_through,
-// message, message length in bytes, match); the message is a buffer of words.
-using StartupProc = void (*)(int16_t* run_unit_control_block, int16_t* pass_through, const int16_t* message,
-                             int16_t length, int16_t match);
+// A startup-message procedure, called by INITIALIZER with (run unit control
+// block, pass-through data, message, message length in bytes, match); the
+// message is a buffer of words.
+using StartupProc = void (*)(int16_t* run_unit_control_block, int16_t* pass_through,
+                             const int16_t* message, int16_t length, int16_t match);
 
 // Hands the startup message to `startup` before it returns. The first two
 // parameters are left out by every caller here.
@@ -66,8 +67,9 @@ int16_t OLDFILENAME_TO_FILENAME_(const int16_t* old_name, char* file_name, int16
 
 // Completes a partial name from the defaults and the local node, always in the
 // network form, left-justified. The result is always upper case, so options
-// (1, the upshift) changes nothing. On a failure (13, or 21 when max_length is
-// too small) the output holds the given name, cut to max_length, and its length.
+// (1, the upshift) changes nothing. On a failure (13, or 21 when max_length
+// is too small) the output holds the given name, cut to max_length, and its
+// length.
 int16_t FILENAME_RESOLVE_(const char* partial_name, int16_t partial_length, char* full_name,
                           int16_t max_length, int16_t* full_length, int16_t options);
 

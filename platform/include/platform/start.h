@@ -2,6 +2,8 @@
 // message from the host command line and starts the program's main procedure.
 #pragma once
 
+namespace host {
+
 using MainProc = void (*)();
 
 // Holds each standard descriptor that the caller left closed by /dev/null
@@ -12,4 +14,6 @@ using MainProc = void (*)();
 // enters `version_proc` instead, which plays the platform's version tools.
 // `--tree NAME` and `--files NAME` enter `main_proc` with a sink as the home
 // terminal, standard output showing what the listing read.
-[[noreturn]] void host_start(int argc, char** argv, MainProc main_proc, MainProc version_proc);
+[[noreturn]] void start(int argc, char** argv, MainProc main_proc, MainProc version_proc);
+
+} // namespace host

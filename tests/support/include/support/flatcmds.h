@@ -23,13 +23,13 @@ Command flatcmds_command(const Sandbox& box, const std::vector<std::string>& arg
 inline const std::string kNotice = "<notice line>";
 // The banner's notice line, as a run of the program shows it.
 const std::string& notice();
-// The lines with each NOTICE replaced by the notice line.
+// The lines with each kNotice replaced by the notice line.
 Lines with_notice(Lines lines);
 
 // Lines on standard error, each after "flatcmds: ".
 std::string said(const Lines& lines);
 // The line after the lines that say why the run parameters were wrong.
-inline const std::string TRY_HELP = "Try 'flatcmds --help' for more information.\n";
+inline const std::string kTryHelp = "Try 'flatcmds --help' for more information.\n";
 // A line of a file of $SYSTEM.STARTUP as standard error shows its place:
 // the host path relative to the sandbox root, where the runs start.
 std::string place(const std::string& file, int line);

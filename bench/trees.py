@@ -1,0 +1,36 @@
+"""The generated command-file trees, each with the environment that lists it."""
+
+import os
+import subprocess
+import sys
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+TOP = "BENCHTOP"
+EDIT_OUT = "$BENCH.OUT.LISTING"
+EDIT_OUT_PATH = Path("G/bench/out/listing")
+
+
+class Tree:
+    """A generated tree with the environment that lists it."""
+
+    def __init__(self, work, name, lines, with_listings, file_lines=None, upper_case=False):
+        self.root = work / name
+        self.lines = lines
+        self.listing = work / f"{name}.listing" if with_listings else None
+        self.chain_listing = work / f"{name}.chain-listing" if with_listings else None
+        command = [sys.executable, str(HERE / "gen_tree.py"), str(self.root), "--lines", str(lines)]
+        if file_lines:
+            command += ["--file-lines", str(file_lines)]
+        if upper_case:
+            command.append("--upper-case")
+        if with_listings:
+            command += ["--expected", str(self.listing), "--expected-chain", str(self.chain_listing)]
+        subprocess.run(command, check=True, stderr=subprocess.DEVNULL)
+        self.env = dict(os.environ, GUARDIAN_ROOT=str(self.root), GUARDIAN_NODE="\\BENCH",
+                        GUARDIAN_DEFAULTS="$BENCH.STARTUP", GUARDIAN_OSVERSION="L21")
+        self.edit = self.root / EDIT_OUT_PATH
+
+    def expected(self, listing):
+        """The generator's listing for the parameter text named `listing`."""
+        return self.chain_listing if listing else self.listing
