@@ -10,7 +10,7 @@
 #include "block_writing.h"
 #include "break_key.h"
 #include "errors.h"
-#include "file_opening.h"
+#include "failed_request.h"
 #include "file_table.h"
 #include "platform/guardian.h"
 #include "host.h"
