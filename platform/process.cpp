@@ -1,5 +1,5 @@
-// The process: the start of a run, which reads the settings and forgets what
-// an earlier run in this process left, and PROCESS_STOP_ with its exit status.
+// The process: PROCESS_STOP_ with its exit status, and the lines on standard
+// error.
 #include <signal.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -11,10 +11,8 @@
 #include "break_key.h"
 #include "errors.h"
 #include "failed_request.h"
-#include "file_table.h"
 #include "platform/guardian.h"
 #include "host.h"
-#include "listing.h"
 
 namespace {
 
@@ -69,15 +67,6 @@ void host::say_on_stderr(std::string_view line) {
         if (n <= 0) return;
         skip_written(rest, count, static_cast<size_t>(n));
     }
-}
-
-bool host::begin_run(std::string* error) {
-    reset_files();
-    reset_writing();
-    reset_break();
-    reset_failed_request();
-    hostfs::forget_listings();
-    return read_settings(error);
 }
 
 void PROCESS_STOP_(const int16_t* options, const char* text, int16_t text_length,
