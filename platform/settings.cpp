@@ -1,5 +1,6 @@
 // The network as this host sets it up: the four GUARDIAN_ settings, read from
-// the environment with their defaults, and the node table, read once a run.
+// the environment with their defaults, and the node table, read once a run;
+// TOSVERSION reports the release setting.
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -252,3 +253,5 @@ std::string node_of_number(int32_t number) {
 }
 
 } // namespace host
+
+uint16_t TOSVERSION() { return host::settings().os_version; }
