@@ -1,11 +1,9 @@
-// --complete: the whole names that a partial Guardian name can become, read
-// from the host directories that the lookup of names uses. Reads the settings
-// and the host file system, never writes to either.
+// The completion of names: the whole names that a partial Guardian name can
+// become, read from the host directories that the lookup of names uses. Reads
+// the settings and the host file system, never writes to either.
 #include "complete.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <span>
 
 #include "host.h"
@@ -131,23 +129,3 @@ std::vector<std::string> completions(std::string_view word) {
 }
 
 } // namespace hostfs
-
-namespace {
-
-// False when a write failed.
-bool print_completions(std::string_view word) {
-    if (!host::begin_run(nullptr)) return true;
-    std::string text;
-    for (const std::string& name : hostfs::completions(word)) text += name + '\n';
-    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
-}
-
-} // namespace
-
-void host::complete_and_stop(int argc, const char* const* argv) {
-    if (argc > 1) {
-        host::say_on_stderr("flatcmds: --complete takes one word");
-        std::exit(2);
-    }
-    std::exit(print_completions(argc == 1 ? argv[0] : "") ? 0 : 1);
-}

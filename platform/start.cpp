@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "complete.h"
+#include "complete_command.h"
 #include "platform/guardian.h"
 #include "host.h"
 #include "startup_message.h"
