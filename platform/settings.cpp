@@ -150,7 +150,7 @@ bool defaults_setting(const std::string& cwd, Settings& s, std::string& problem)
 }
 
 uint16_t release_code(char letter, int number) {
-    return static_cast<uint16_t>(((letter + 10) << 8) | number);
+    return static_cast<uint16_t>(((letter + kReleaseLetterOffset) << 8) | number);
 }
 
 bool release_setting(uint16_t& os_version, std::string& problem) {

@@ -117,7 +117,9 @@ int16_t STRING_UPSHIFT_(const char* in, int16_t in_length, char* out, int16_t ou
 // right-justified in the width when one is given (filled with zeros; a wider
 // number keeps its low-order digits); returns the count of bytes written.
 int16_t DNUMOUT(char* buffer, int32_t value, int16_t base, const int16_t* width);
-// High byte: the release letter's code plus 10; low byte: the release number.
+// High byte: the release letter's code plus kReleaseLetterOffset; low byte:
+// the release number.
+constexpr int16_t kReleaseLetterOffset = 10;
 uint16_t TOSVERSION();
 
 // --- Process --------------------------------------------------------------
