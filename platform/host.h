@@ -11,8 +11,15 @@
 
 namespace host {
 
+// The longest parts of a name, in letters and digits.
+constexpr size_t kNodeChars = 7;
+constexpr size_t kVolumeChars = 6;
+constexpr size_t kSubvolumeChars = 8; // a file name too
+constexpr size_t kProcessChars = 5;
+constexpr size_t kQualifierChars = 7;
+
 // A node's name with its backslash fits in this many bytes.
-constexpr size_t kNodeNameBytes = 8;
+constexpr size_t kNodeNameBytes = 1 + kNodeChars;
 
 struct Settings {
     // The current directory: PWD when it names `.` by an absolute path
@@ -63,13 +70,6 @@ void say_on_stderr(std::string_view line);
 
 // The settings that begin_run read; using them before is a programming error.
 const Settings& settings();
-
-// The longest parts of a name, in letters and digits.
-constexpr size_t kNodeChars = 7;
-constexpr size_t kVolumeChars = 6;
-constexpr size_t kSubvolumeChars = 8; // a file name too
-constexpr size_t kProcessChars = 5;
-constexpr size_t kQualifierChars = 7;
 
 // The n bytes at a and at b are the same; the same but for the case of
 // their letters.
