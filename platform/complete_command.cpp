@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "complete.h"
+#include "exit_status.h"
 #include "host.h"
 
 namespace {
@@ -22,7 +23,7 @@ bool print_completions(std::string_view word) {
 void host::complete_and_stop(int argc, const char* const* argv) {
     if (argc > 1) {
         host::say_on_stderr("flatcmds: --complete takes one word");
-        std::exit(2);
+        std::exit(kExitRefused);
     }
-    std::exit(print_completions(argc == 1 ? argv[0] : "") ? 0 : 1);
+    std::exit(print_completions(argc == 1 ? argv[0] : "") ? kExitSuccess : kExitFailure);
 }

@@ -10,6 +10,7 @@
 #include "block_writing.h"
 #include "break_key.h"
 #include "errors.h"
+#include "exit_status.h"
 #include "failed_request.h"
 #include "platform/guardian.h"
 #include "host.h"
@@ -25,7 +26,7 @@ namespace {
     sigaddset(&interrupt, SIGINT);
     sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);
     raise(SIGINT);
-    _exit(128 + SIGINT);
+    _exit(host::kExitBySignal + SIGINT);
 }
 
 // The abnormal stop's text, then the request by name that failed last.
@@ -33,14 +34,14 @@ namespace {
     host::say_on_stderr({text, text == nullptr || text_length < 0 ? 0 : static_cast<size_t>(text_length)});
     const host::FailedRequest& failed = host::last_failed_request();
     if (failed.error != 0) host::say_on_stderr("flatcmds: " + failed.name + ": " + host::error_text(failed.error));
-    _exit(1);
+    _exit(host::kExitFailure);
 }
 
 // A completion code is an exit status; one that the host cannot show as one
-// (outside 0 to 255) is a failure all the same.
+// is a failure all the same.
 int exit_status(const int16_t* completion_code) {
     const int code = completion_code == nullptr ? 0 : *completion_code;
-    return code >= 0 && code <= 255 ? code : 1;
+    return code >= 0 && code <= host::kHighestExitStatus ? code : host::kExitFailure;
 }
 
 // Moves the parts of a write past the n bytes written.
@@ -77,7 +78,7 @@ void PROCESS_STOP_(const int16_t* options, const char* text, int16_t text_length
     int status = exit_status(completion_code);
     if (const int lost = host::first_lost_write()) {
         host::say_on_stderr("flatcmds: OUT is incomplete: " + host::error_text(host::error_of(lost)));
-        if (status == 0) status = 1;
+        if (status == host::kExitSuccess) status = host::kExitFailure;
     }
     // _exit: stdio buffers that a forked child inherited are not written twice.
     _exit(status);

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "complete_command.h"
+#include "exit_status.h"
 #include "platform/guardian.h"
 #include "host.h"
 #include "startup_message.h"
@@ -29,7 +30,7 @@ void hold_closed_standard_descriptors() {
 
 [[noreturn]] void refuse_start(const std::string& fault) {
     host::say_on_stderr("flatcmds: " + fault);
-    _exit(2);
+    _exit(host::kExitRefused);
 }
 
 // The message of a command line, or the refusal.
