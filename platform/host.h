@@ -99,8 +99,10 @@ void complete_name(Name& name);
 // The network form, \NODE.$VOL.SUBVOL.FILE (a process: $S or $S.#LOC).
 std::string external_form(const Name& name);
 
+// The highest node number that the internal form holds, in one byte.
+constexpr int32_t kHighestNodeNumber = UINT8_MAX;
 // The internal form (12 words) of a completed name into `out`, 24 bytes.
-// False when its node has no number, or one past the 255 that the form holds.
+// False when its node has no number, or one above kHighestNodeNumber.
 bool internal_form(const Name& name, char* out);
 
 // The node numbers of the internal form: 0 for the local node, then the node

@@ -194,7 +194,7 @@ std::string external_form(const Name& name) {
 
 bool internal_form(const Name& name, char* out) {
     const int32_t number = name.process ? 0 : node_number(name.node);
-    if (number < 0 || number > UINT8_MAX) return false;
+    if (number < 0 || number > kHighestNodeNumber) return false;
     if (number == 0) {
         put_blank_filled(out, kFieldBytes, "$" + name.volume);
         const bool qualifier = name.process && !name.subvolume.empty();

@@ -31,10 +31,13 @@ constexpr const char* kDefaultVolume = "SYSTEM";
 constexpr const char* kDefaultSubvolume = "SYSTEM";
 
 // Keeps the first fault only: configure reports one line.
-bool keep_first_fault(std::string& problem, const char* fault) {
+bool keep_first_fault(std::string& problem, const std::string& fault) {
     if (problem.empty()) problem = fault;
     return false;
 }
+
+// "1 to max", for the longest part of a name in a fault.
+std::string one_to(size_t max) { return "1 to " + std::to_string(max); }
 
 bool is_directory(const std::string& path) {
     struct stat st;
@@ -111,7 +114,8 @@ bool node_setting(std::string& node, std::string& problem) {
     char host_name[HOST_NAME_MAX + 1] = {};
     node = node_of_host_name(gethostname(host_name, HOST_NAME_MAX) == 0 ? host_name : "");
     return value == nullptr ||
-           keep_first_fault(problem, "GUARDIAN_NODE is not \\ and 1 to 7 letters and digits, a letter first");
+           keep_first_fault(problem, "GUARDIAN_NODE is not \\ and " + one_to(kNodeChars) +
+                                         " letters and digits, a letter first");
 }
 
 // $VOL.SUBVOL, in either case.
@@ -145,8 +149,8 @@ bool defaults_setting(const std::string& cwd, Settings& s, std::string& problem)
         s.subvolume = kDefaultSubvolume;
     }
     return value == nullptr ||
-           keep_first_fault(problem, "GUARDIAN_DEFAULTS is not $VOL.SUBVOL (1 to 6 and 1 to 8 letters and "
-                           "digits, each a letter first)");
+           keep_first_fault(problem, "GUARDIAN_DEFAULTS is not $VOL.SUBVOL (" + one_to(kVolumeChars) + " and " +
+                                         one_to(kSubvolumeChars) + " letters and digits, each a letter first)");
 }
 
 uint16_t release_code(char letter, int number) {
