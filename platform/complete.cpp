@@ -21,7 +21,7 @@ constexpr size_t kLevels = 3;
 constexpr size_t kLevelChars[kLevels] = {host::kVolumeChars, host::kSubvolumeChars, host::kSubvolumeChars};
 
 bool all_lower_case(const std::string& name) {
-    return std::none_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    return std::none_of(name.begin(), name.end(), host::is_upper_case);
 }
 
 // The spelling of one name that the lookup takes: the lower-case one, else

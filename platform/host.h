@@ -81,6 +81,8 @@ bool legal_part(std::string_view part, size_t max);
 // The text, or one byte, with its ASCII letters upshifted.
 std::string upshifted(std::string_view text);
 inline char upshifted(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+// An ASCII capital letter.
+inline bool is_upper_case(char c) { return c >= 'A' && c <= 'Z'; }
 
 // A legal external name, split into its parts, without the backslash, the $
 // or the #. Parts that the name leaves out are empty.

@@ -23,7 +23,7 @@ namespace {
 
 std::string lower_case(std::string text) {
     for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (host::is_upper_case(c)) c = static_cast<char>(c - 'A' + 'a');
     return text;
 }
 

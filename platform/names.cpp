@@ -12,7 +12,7 @@ namespace host {
 
 namespace {
 
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_letter(char c) { return is_upper_case(upshifted(c)); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // A part after its leading mark (backslash, $ or #), when it has that mark.

@@ -162,7 +162,7 @@ bool release_setting(uint16_t& os_version, std::string& problem) {
     const std::string_view value = raw != nullptr ? raw : "";
     const bool digits = value.size() >= 2 && value.size() <= 3 &&
                         value.find_first_not_of("0123456789", 1) == std::string_view::npos;
-    if (digits && value[0] >= 'A' && value[0] <= 'Z') {
+    if (digits && is_upper_case(value[0])) {
         os_version = release_code(value[0], std::atoi(value.data() + 1));
         return true;
     }
