@@ -14,12 +14,6 @@ namespace hostfs {
 
 namespace {
 
-// The levels of a disk file name below its node: volume, subvolume, file.
-constexpr size_t kVolumeLevel = 0;
-constexpr size_t kFileLevel = 2;
-constexpr size_t kLevels = 3;
-constexpr size_t kLevelChars[kLevels] = {host::kVolumeChars, host::kSubvolumeChars, host::kSubvolumeChars};
-
 bool all_lower_case(const std::string& name) {
     return std::none_of(name.begin(), name.end(), host::is_upper_case);
 }
@@ -52,16 +46,6 @@ std::vector<std::string> entries_named(const std::string& dir, EntryKind kind, s
     return names;
 }
 
-std::vector<std::string_view> parts_of(std::string_view text) {
-    std::vector<std::string_view> parts;
-    for (size_t start = 0;;) {
-        const size_t dot = text.find('.', start);
-        parts.push_back(text.substr(start, dot == std::string_view::npos ? dot : dot - start));
-        if (dot == std::string_view::npos) return parts;
-        start = dot + 1;
-    }
-}
-
 // The completions of a word on one node whose host directory is `node`:
 // $VOL.SUBVOL.FILE from its volumes down, or SUBVOL.FILE and FILE from the
 // default volume and subvolume. `shown` is what the word holds before.
@@ -71,29 +55,31 @@ std::vector<std::string> on_node(const std::string& node, std::string_view word,
         word.remove_prefix(1);
         shown += '$';
     }
-    const std::vector<std::string_view> parts = parts_of(word);
+    host::NameParts parts;
+    size_t count = 0;
     // A volume comes only with its $: a word without one starts lower down.
-    if (parts.size() > (volume_given ? kLevels : kLevels - 1)) return {};
-    const size_t first = volume_given ? kVolumeLevel : kLevels - parts.size();
+    if (!host::split_parts(word, parts, count) || count > (volume_given ? host::kLevels : host::kLevels - 1))
+        return {};
+    const size_t first = volume_given ? host::kVolumeLevel : host::kLevels - count;
     const host::Settings& s = host::settings();
     const std::string defaults[] = {s.volume, s.subvolume};
     std::string dir = node + "/G";
-    for (size_t level = kVolumeLevel; level < first; ++level) {
+    for (size_t level = host::kVolumeLevel; level < first; ++level) {
         std::string below;
         if (find_dir(dir, defaults[level], below) != 0) return {};
         dir = below;
     }
-    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    for (size_t i = 0; i + 1 < count; ++i) {
         const std::string part(parts[i]);
         std::string below;
-        if (!host::legal_part(part, kLevelChars[first + i]) || find_dir(dir, part, below) != 0) return {};
+        if (!host::legal_part(part, host::kLevelChars[first + i]) || find_dir(dir, part, below) != 0) return {};
         dir = below;
         shown += host::upshifted(part) + '.';
     }
-    const size_t last = first + parts.size() - 1;
-    const bool file = last == kFileLevel;
-    return entries_named(dir, file ? EntryKind::kRegularFile : EntryKind::kDirectory, kLevelChars[last],
-                         host::upshifted(parts.back()), shown, file ? "" : ".");
+    const size_t last = first + count - 1;
+    const bool file = last == host::kFileLevel;
+    return entries_named(dir, file ? EntryKind::kRegularFile : EntryKind::kDirectory, host::kLevelChars[last],
+                         host::upshifted(parts[count - 1]), shown, file ? "" : ".");
 }
 
 // \NODE. for each node whose name begins with `typed`, the local one too.

@@ -3,6 +3,7 @@
 // includes this file.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -83,6 +84,19 @@ std::string upshifted(std::string_view text);
 inline char upshifted(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 // An ASCII capital letter.
 inline bool is_upper_case(char c) { return c >= 'A' && c <= 'Z'; }
+
+// The levels of a disk file's name below its node, and the longest part of
+// each.
+constexpr size_t kVolumeLevel = 0;
+constexpr size_t kFileLevel = 2;
+constexpr size_t kLevels = 3;
+constexpr size_t kLevelChars[kLevels] = {kVolumeChars, kSubvolumeChars, kSubvolumeChars};
+
+// The parts of a name between its periods: at most a node and the levels.
+using NameParts = std::array<std::string_view, 1 + kLevels>;
+// `text` split at its periods into `parts`, and their count; false for a
+// period too many.
+bool split_parts(std::string_view text, NameParts& parts, size_t& count);
 
 // A legal external name, split into its parts, without the backslash, the $
 // or the #. Parts that the name leaves out are empty.

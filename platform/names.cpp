@@ -20,22 +20,8 @@ bool legal_marked(std::string_view part, char mark, size_t max) {
     return !part.empty() && part[0] == mark && legal_part(part.substr(1), max);
 }
 
-using Parts = std::array<std::string_view, 4>;
-
-// The parts between the periods; false for a period too many.
-bool split_parts(std::string_view text, Parts& parts, size_t& count) {
-    count = 0;
-    for (size_t start = 0;;) {
-        if (count == parts.size()) return false;
-        const size_t dot = text.find('.', start);
-        parts[count++] = text.substr(start, dot == std::string_view::npos ? dot : dot - start);
-        if (dot == std::string_view::npos) return true;
-        start = dot + 1;
-    }
-}
-
 // $S or $S.#LOC.
-bool parse_process(const Parts& parts, size_t count, Name& name) {
+bool parse_process(const NameParts& parts, size_t count, Name& name) {
     if (count > 2 || !legal_marked(parts[0], '$', kProcessChars)) return false;
     if (count == 2 && !legal_marked(parts[1], '#', kQualifierChars)) return false;
     name.process = true;
@@ -44,8 +30,9 @@ bool parse_process(const Parts& parts, size_t count, Name& name) {
     return true;
 }
 
-// [\node.][[$volume.]subvolume.]file: a volume only with a subvolume.
-bool parse_disk_file(const Parts& parts, size_t count, Name& name) {
+// [\node.][[$volume.]subvolume.]file: the parts after the node are the
+// lowest levels, and a volume has its $.
+bool parse_disk_file(const NameParts& parts, size_t count, Name& name) {
     size_t i = 0;
     if (!parts[0].empty() && parts[0][0] == '\\') {
         if (!legal_marked(parts[0], '\\', kNodeChars)) return false;
@@ -53,17 +40,17 @@ bool parse_disk_file(const Parts& parts, size_t count, Name& name) {
         i = 1;
     }
     const size_t left = count - i;
-    if (left < 1 || left > 3) return false;
-    if (left == 3) {
-        if (!legal_marked(parts[i], '$', kVolumeChars)) return false;
-        name.volume = parts[i++].substr(1);
+    if (left < 1 || left > kLevels) return false;
+    std::string* const fields[kLevels] = {&name.volume, &name.subvolume, &name.file};
+    for (size_t level = kLevels - left; level < kLevels; ++level, ++i) {
+        std::string_view part = parts[i];
+        if (level == kVolumeLevel) {
+            if (!part.starts_with('$')) return false;
+            part.remove_prefix(1);
+        }
+        if (!legal_part(part, kLevelChars[level])) return false;
+        *fields[level] = part;
     }
-    if (left >= 2) {
-        if (!legal_part(parts[i], kSubvolumeChars)) return false;
-        name.subvolume = parts[i++];
-    }
-    if (!legal_part(parts[i], kSubvolumeChars)) return false;
-    name.file = parts[i];
     return true;
 }
 
@@ -155,6 +142,17 @@ bool same_bytes(const char* a, const char* b, size_t n) {
     return true;
 }
 
+bool split_parts(std::string_view text, NameParts& parts, size_t& count) {
+    count = 0;
+    for (size_t start = 0;;) {
+        if (count == parts.size()) return false;
+        const size_t dot = text.find('.', start);
+        parts[count++] = text.substr(start, dot == std::string_view::npos ? dot : dot - start);
+        if (dot == std::string_view::npos) return true;
+        start = dot + 1;
+    }
+}
+
 bool legal_part(std::string_view part, size_t max) {
     if (part.empty() || part.size() > max || !is_letter(part[0])) return false;
     return std::all_of(part.begin(), part.end(), [](char c) { return is_letter(c) || is_digit(c); });
@@ -162,7 +160,7 @@ bool legal_part(std::string_view part, size_t max) {
 
 int16_t parse_name(const char* text, int16_t length, Name& name) {
     name = Name{};
-    Parts parts;
+    NameParts parts;
     size_t count = 0;
     if (text == nullptr || length <= 0 || !split_parts({text, static_cast<size_t>(length)}, parts, count))
         return file_error::kIllegalName;
