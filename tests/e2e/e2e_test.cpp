@@ -25,6 +25,7 @@ using test_support::Sandbox;
 using test_support::Lines;
 using test_support::banner_line;
 using test_support::cat;
+using test_support::kHelp;
 using test_support::lines_of_chain;
 using test_support::local;
 using test_support::report_of_chain;
@@ -46,17 +47,6 @@ const std::string kAnyRest = "<any rest>";
 Lines banner(const std::string& node = "\\PROD", const std::string& release = "L21") {
     return {banner_line(node, release), kNotice};
 }
-
-const Lines kHelp = {
-    "Command syntax is:",
-    "  FLATCMDS [/OUT <file>/] <OBEY-file> [[,]FILECHAIN]",
-    "where",
-    "  <OBEY-file>    is an EDIT type OBEY file.",
-    "  FILECHAIN       optional key word causing FLATCMDS, to display",
-    std::string(17, ' ') + "each obey line along with the file tree.",
-    "e.g.",
-    "  FLATCMDS /OUT $S.#ZVK/ STRTCOLD,FILECHAIN",
-};
 
 // A host file below the root and its content; a path ending in / is a
 // directory.

@@ -1,6 +1,6 @@
-// Expected listings for the tests that run the built program: the host path
-// of a file of the default subvolume, OUT split into lines, the banner's
-// first line, and the lines of a chain of files F1 -> F2 -> ... Fn.
+// Expected listings for the tests that run the program: the host path of a
+// file of the default subvolume, OUT split into lines, the banner's first
+// line, the help, and the lines of a chain of files F1 -> F2 -> ... Fn.
 #pragma once
 
 #include <algorithm>
@@ -32,6 +32,18 @@ inline Lines split_lines(const std::string& text) {
 inline std::string banner_line(const std::string& node = "\\PROD", const std::string& release = "L21") {
     return "FLATCMDS (101) - T5309H02 - (06Sep2001)   System " + node + ", running NSK " + release;
 }
+
+// The help, as -H shows it.
+inline const Lines kHelp = {
+    "Command syntax is:",
+    "  FLATCMDS [/OUT <file>/] <OBEY-file> [[,]FILECHAIN]",
+    "where",
+    "  <OBEY-file>    is an EDIT type OBEY file.",
+    "  FILECHAIN       optional key word causing FLATCMDS, to display",
+    "                 each obey line along with the file tree.",
+    "e.g.",
+    "  FLATCMDS /OUT $S.#ZVK/ STRTCOLD,FILECHAIN",
+};
 
 inline Lines cat(std::initializer_list<Lines> parts) {
     Lines all;
