@@ -30,8 +30,8 @@ struct Settings {
     // and cleaned by its words, links not followed.
     std::string root;
     std::string node;      // local node name: upper case, without the backslash
-    // The same with its backslash, blank-filled: the file chain asks for it
-    // with every name that it shows.
+    // The same with its backslash, blank-filled to one word, which
+    // NODENUMBER_TO_NODENAME_ gives whole.
     char node_name[kNodeNameBytes];
     int16_t node_name_length;
     std::string volume;    // default volume: upper case, without the $

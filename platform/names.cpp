@@ -125,17 +125,20 @@ bool same_in_two_words(const char* a, const char* b, size_t n) {
 
 } // namespace
 
-// The node prefixes that the file chain compares are 3 to 9 bytes: a word or
-// two of them instead of a call (some 20 instructions a name shown).
+// Names of 4 to 16 bytes, as node prefixes (\A. to \SEVENCH.) mostly are,
+// in a word or two instead of a call. Tuned for a name compared with every
+// name shown: the bench row "instructions per listed line, OUT /dev/null,
+// FILECHAIN" (bench/callgrind.py), some 20 a name shown of 8f341f2's 1101
+// to 824 a line on a 200000-line tree.
 bool same_bytes(const char* a, const char* b, size_t n) {
     if (n >= sizeof(uint32_t) && n <= sizeof(uint64_t)) return same_in_two_words<uint32_t>(a, b, n);
     if (n > sizeof(uint64_t) && n <= 2 * sizeof(uint64_t)) return same_in_two_words<uint64_t>(a, b, n);
     return std::memcmp(a, b, n) == 0;
 }
 
-// Out of line, so that the comparison of names equal as they stand stays
-// small enough to be inlined where the file chain compares node prefixes
-// (some 21 instructions a name shown).
+// Out of line, so that FILENAME_COMPARE_ of names equal as they stand stays
+// small enough to be inlined into its callers: in the same row and commit
+// as same_bytes, some 21 instructions a name shown.
 [[gnu::noinline]] bool same_upshifted(const char* a, const char* b, int16_t n) {
     for (int16_t i = 0; i < n; ++i)
         if (a[i] != b[i] && upshifted(a[i]) != upshifted(b[i])) return false;
@@ -248,16 +251,18 @@ int16_t FILENAME_RESOLVE_(const char* partial_name, int16_t partial_length, char
 
 int16_t FILENAME_COMPARE_(const char* name1, int16_t len1, const char* name2, int16_t len2) {
     if (len1 != len2 || len1 < 0) return 1;
-    // Names that are equal as they stand, as the file chain's node prefixes
-    // mostly are, need no upshift.
+    // Names equal byte for byte, as most equal names are, need no upshift.
     if (host::same_bytes(name1, name2, static_cast<size_t>(len1))) return 0;
     return host::same_upshifted(name1, name2, len1) ? 0 : 1;
 }
 
 int16_t NODENUMBER_TO_NODENAME_(const int32_t* node_number, char* node_name, int16_t max_length,
                                 int16_t* name_length) {
-    // The local node is asked for with every name that the file chain shows:
-    // its name is one word of the settings, moved whole where it has room.
+    // The local node's name is one word of the settings, moved whole where
+    // the room holds it. Tuned for a name asked for with every name shown:
+    // the bench row "instructions per listed line, OUT /dev/null, FILECHAIN"
+    // (bench/callgrind.py), part of 8f341f2's 1101 to 824 a line on a
+    // 200000-line tree.
     if (node_number == nullptr) {
         const host::Settings& s = host::settings();
         if (max_length < static_cast<int16_t>(host::kNodeNameBytes)) {
