@@ -12,7 +12,7 @@
 #include "break_key.h"
 #include "edit_reading.h"
 #include "errors.h"
-#include "file_opening.h"
+#include "failed_request.h"
 #include "file_table.h"
 #include "platform/guardian.h"
 #include "host.h"

@@ -20,7 +20,9 @@ constexpr int kMaxFiles = 16;
 // behind it.
 constexpr size_t kBlockBytes = 128 * 1024;
 // A writer's block for files and devices: the file system's cost is per
-// call, so few large writes.
+// call, so few large writes. The bench row "system calls, stdout > new file"
+// (bench/system_calls.py): 109 writes of 1023 to 1024 KiB on its 2 M-line
+// tree, where blocks of 128 KiB made 627 (9ed5e10).
 constexpr size_t kLargeBlockBytes = 1024 * 1024;
 
 // kSink: the home terminal's place under --tree and --files, a writer that

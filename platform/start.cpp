@@ -11,7 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "complete.h"
+#include "complete_command.h"
+#include "exit_status.h"
 #include "platform/guardian.h"
 #include "host.h"
 #include "reading_record.h"
@@ -31,7 +32,7 @@ void hold_closed_standard_descriptors() {
 
 [[noreturn]] void refuse_start(const std::string& fault) {
     host::say_on_stderr("flatcmds: " + fault);
-    _exit(2);
+    _exit(host::kExitRefused);
 }
 
 // The message of a command line, or the refusal.

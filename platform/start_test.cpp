@@ -82,6 +82,26 @@ TEST_F(SettingsTest, MalformedSettingsAreRefusedWithOneLineNamingTheVariable) {
     }
 }
 
+// Each line gives the limits of what the variable takes.
+TEST_F(SettingsTest, EachMalformedSettingHasItsOwnLine) {
+    const struct {
+        const char* variable;
+        const char* value;
+        const char* line;
+    } cases[] = {
+        {"GUARDIAN_ROOT", "/dev/null", "GUARDIAN_ROOT is not a directory"},
+        {"GUARDIAN_NODE", "\\ABCDEFGH", "GUARDIAN_NODE is not \\ and 1 to 7 letters and digits, a letter first"},
+        {"GUARDIAN_DEFAULTS", "$SYSTEMX.S",
+         "GUARDIAN_DEFAULTS is not $VOL.SUBVOL (1 to 6 and 1 to 8 letters and digits, each a letter first)"},
+        {"GUARDIAN_OSVERSION", "L100", "GUARDIAN_OSVERSION is not a capital letter and a number from 0 to 99"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(configure_with(c.variable, c.value, &error)) << c.variable << "=" << c.value;
+        EXPECT_EQ(error, c.line);
+    }
+}
+
 TEST_F(SettingsTest, WellFormedSettingsAreTakenInEitherCase) {
     std::string error;
     ASSERT_TRUE(configure_with("GUARDIAN_NODE", "\\dev2", &error)) << error;
@@ -271,8 +291,8 @@ TEST_F(StartupTest, CommandLinesThatNoInterpreterWouldStartAreRefused) {
         {{"/OUT x y/ A"}, "illegal OUT file name"},
         {{"/OUT ../etc/x/ A"}, "illegal OUT file name"},
         {{"/OUT \\nodir.$v.s.f/ A"}, "node that has no directory"},
-        {{std::string(530, 'A')}, "longer than 529"},
-        {{"/OUT x/", std::string(530, 'A')}, "longer than 529"},
+        {{std::string(530, 'A')}, "parameter text longer than 529 bytes"},
+        {{"/OUT x/", std::string(530, 'A')}, "parameter text longer than 529 bytes"},
     };
     for (const auto& c : cases) {
         const Startup s = build(c.args);

@@ -17,8 +17,6 @@ TokenArea TOKENAREA;
 
 namespace {
 
-constexpr int16_t kOutNameRoom = 36;
-
 struct RunState {
     int16_t chain_switch = 0; // -1: every listed line carries the file chain
     FILESTACK stack;
@@ -58,7 +56,7 @@ bool token_is(const TOKEN& token, std::string_view word) {
 void open_out() {
     int16_t name_length = 0;
     OLDFILENAME_TO_FILENAME_(reinterpret_cast<const int16_t*>(STARTUPMSG + kStartupOutAt), OUTBUF,
-                             kOutNameRoom, &name_length);
+                             kNameBytes, &name_length);
     if (OPENOUTFILE(OUTBUF, name_length, &OUTFNUM) == 0) return;
     constexpr std::string_view kStopText = "Can't open OUT file"sv;
     OUTPTR = move_text(OUTBUF, kStopText);

@@ -28,6 +28,8 @@ using test_support::Sandbox;
 using test_support::Lines;
 using test_support::banner_line;
 using test_support::cat;
+using test_support::chain_files;
+using test_support::kHelp;
 using test_support::lines_of_chain;
 using test_support::local;
 using test_support::place;
@@ -53,17 +55,6 @@ Lines banner(const std::string& node = "\\PROD", const std::string& release = "L
     return {banner_line(node, release), kNotice};
 }
 
-const Lines kHelp = {
-    "Command syntax is:",
-    "  FLATCMDS [/OUT <file>/] <OBEY-file> [[,]FILECHAIN]",
-    "where",
-    "  <OBEY-file>    is an EDIT type OBEY file.",
-    "  FILECHAIN       optional key word causing FLATCMDS, to display",
-    std::string(17, ' ') + "each obey line along with the file tree.",
-    "e.g.",
-    "  FLATCMDS /OUT $S.#ZVK/ STRTCOLD,FILECHAIN",
-};
-
 // A host file below the root and its content; a path ending in / is a
 // directory.
 using Tree = std::vector<std::pair<std::string, std::string>>;
@@ -85,17 +76,6 @@ struct Case {
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-
-// F1 to Fn, each calling the next; the last one holds `last` besides its line.
-Tree chain_of(int n, const std::string& last = "") {
-    Tree tree;
-    for (int i = 1; i <= n; ++i) {
-        std::string content = "in F" + std::to_string(i) + "\n";
-        content += i < n ? "obey F" + std::to_string(i + 1) + "\n" : last;
-        tree.emplace_back(local("F" + std::to_string(i)), content);
-    }
-    return tree;
-}
 
 const Tree kStrtcoldTree = {
     {local("STRTCOLD"), "== cold start\n\n   indented line\n  Obey net\nlast line\n"},
@@ -158,9 +138,9 @@ std::vector<Case> cases() {
                                 "File $SYSTEM.STARTUP.A calles itself!", "$SYSTEM.STARTUP.A",
                                 " $SYSTEM.STARTUP.B", "  $SYSTEM.STARTUP.A", "Read aborted"}}), .status = 1,
          .err = said({place("B", 2) + "$SYSTEM.STARTUP.A calls itself", place("A", 1) + "obeyed from here"})},
-        {.name = "TenFilesChained", .tree = chain_of(10), .args = {"F1"},
+        {.name = "TenFilesChained", .tree = chain_files(10), .args = {"F1"},
          .out = cat({banner(), lines_of_chain(10), {"Read successful"}})},
-        {.name = "MoreThanTenFilesChained", .tree = chain_of(10, "obey F11\n"), .args = {"F1"},
+        {.name = "MoreThanTenFilesChained", .tree = chain_files(10, "obey F11\n"), .args = {"F1"},
          .out = cat({banner(), lines_of_chain(10), {"More than 10 files chained"}, report_of_chain(10),
                      {"Read aborted"}}), .status = 1, .err = more_than_ten_chained()},
         {.name = "TopFileMissing", .tree = kATree, .args = {"NOSUCH"},

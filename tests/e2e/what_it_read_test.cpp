@@ -28,6 +28,7 @@ using test_support::Command;
 using test_support::Lines;
 using test_support::Sandbox;
 using test_support::cat;
+using test_support::chain_files;
 using test_support::local;
 using test_support::place;
 using test_support::said;
@@ -67,17 +68,6 @@ const Tree WHOLE = {
     {"G/data/cmds/c", "c1\n"},
     {local("D"), "d1\n"},
 };
-
-// F1 to Fn, each calling the next on its second line; the last one holds
-// `last` after its first line.
-Tree chain_of(int n, const std::string& last = "") {
-    Tree tree;
-    for (int i = 1; i <= n; ++i) {
-        const std::string content = "in F" + std::to_string(i) + "\n";
-        tree.emplace_back(local("F" + std::to_string(i)), content + (i < n ? "obey F" + std::to_string(i + 1) + "\n" : last));
-    }
-    return tree;
-}
 
 Lines tree_of_chain(int n) {
     Lines lines = {opened(0, "F1")};
@@ -153,7 +143,7 @@ std::vector<Case> cases() {
     const Tree loop = {{local("A"), "obey b\n"}, {local("B"), "b1\n\nO \\prod.$system.startup.a\n"}};
     both(all, "Loop", loop, "A", {opened(0, "A"), opened(1, "B", 1), stopped(1, 3, name("A") + " calls itself")},
          paths({"A", "B"}), 1, said({place("B", 3) + name("A") + " calls itself", place("A", 1) + "obeyed from here"}));
-    both(all, "EleventhFile", chain_of(10, "obey F11\n"), "F1",
+    both(all, "EleventhFile", chain_files(10, "obey F11\n"), "F1",
          cat({tree_of_chain(10), {stopped(9, 2, "more than 10 files chained")}}), paths(files_of_chain(10)), 1,
          chain_stopped_at(10, "more than 10 files chained"));
     const Tree nested_too_long = {{local("A"), "obey b\n"},

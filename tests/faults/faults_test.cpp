@@ -170,11 +170,9 @@ Step mode(const std::string& rel, mode_t m) {
 
 // F1 to Fn, each calling the next.
 Step chain_of(int n) {
-    std::vector<std::pair<std::string, std::string>> tree;
-    for (int i = 1; i <= n; ++i)
-        tree.emplace_back("F" + std::to_string(i),
-                          "in F" + std::to_string(i) + "\n" + (i < n ? "obey F" + std::to_string(i + 1) + "\n" : ""));
-    return files(tree);
+    return [n](const Sandbox& box) {
+        for (const auto& [path, content] : test_support::chain_files(n)) box.write(path, content);
+    };
 }
 
 // --- Faults, end to end ---------------------------------------------------------

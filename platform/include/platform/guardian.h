@@ -76,8 +76,8 @@ int16_t FILENAME_RESOLVE_(const char* partial_name, int16_t partial_length, char
 // 0 when the two names are the same (letters of either case), 1 when not.
 int16_t FILENAME_COMPARE_(const char* name1, int16_t len1, const char* name2, int16_t len2);
 
-// The room that callers give a node name: a backslash and up to 7 letters
-// and digits, with bytes to spare.
+// The room that the platform's callers give a node name, kept as they give
+// it: a backslash and up to 7 letters and digits need 8 of its bytes.
 constexpr int16_t kNodeNameMax = 10;
 // The name of the node with the given number, or of the local node when the
 // number is left out: a backslash, then the upper-case letters.
@@ -118,7 +118,9 @@ int16_t STRING_UPSHIFT_(const char* in, int16_t in_length, char* out, int16_t ou
 // right-justified in the width when one is given (filled with zeros; a wider
 // number keeps its low-order digits); returns the count of bytes written.
 int16_t DNUMOUT(char* buffer, int32_t value, int16_t base, const int16_t* width);
-// High byte: the release letter's code plus 10; low byte: the release number.
+// High byte: the release letter's code plus kReleaseLetterOffset; low byte:
+// the release number.
+constexpr int16_t kReleaseLetterOffset = 10;
 uint16_t TOSVERSION();
 
 // --- Process --------------------------------------------------------------
