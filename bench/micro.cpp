@@ -35,7 +35,8 @@ void write_tree(const test_support::Sandbox& box) {
     std::string top;
     for (int i = 0; i < kTopLines; ++i) {
         top.append(kLine) += '\n';
-        if (i % (kTopLines / kParts) == 0) top.append("  obey Part").append(std::to_string(i / (kTopLines / kParts))) += '\n';
+        if (i % (kTopLines / kParts) == 0)
+            top.append("  obey Part").append(std::to_string(i / (kTopLines / kParts))) += '\n';
     }
     box.write(kSubvolume + "top", top);
     std::string part;

@@ -1,6 +1,7 @@
 # bash completion for flatcmds: Guardian names as flatcmds itself resolves
 # them (flatcmds --complete), the run option /OUT, the key word FILECHAIN and
-# the options. Bash builtins only, so that it can be sourced on its own.
+# the options, --tree and --files with their one name. Bash builtins only, so
+# that it can be sourced on its own.
 
 # The value of a word as typed, with the shell's quoting removed, in
 # _flatcmds_value; in _flatcmds_quote the quote left open at its end (' or ",
@@ -92,6 +93,13 @@ _flatcmds() {
     COMPREPLY=()
     _flatcmds_command "$1"
     cmd=$_flatcmds_program
+    # --tree and --files take one OBEY file name and nothing after it.
+    if ((COMP_CWORD >= 2)) && [[ ${COMP_WORDS[1]} == --tree || ${COMP_WORDS[1]} == --files ]]; then
+        _flatcmds_unquote "${COMP_WORDS[COMP_CWORD]}"
+        ((COMP_CWORD == 2)) && _flatcmds_names "$cmd" "" "$_flatcmds_value"
+        [[ ${#COMPREPLY[@]} -eq 1 && $_flatcmds_last == *. ]] && compopt -o nospace
+        return 0
+    fi
     # The text that flatcmds builds its startup message from, up to the word
     # being completed: the arguments joined with blanks.
     for ((i = 1; i < COMP_CWORD; i++)); do
@@ -122,7 +130,7 @@ _flatcmds() {
         local head=${value:0:${#value}-${#part}}
         if [[ $before != *[^\ ,]* ]]; then
             _flatcmds_names "$cmd" "$head" "$part"
-            ((COMP_CWORD == 1)) && _flatcmds_words "" "$value" -H -HELP --help --version
+            ((COMP_CWORD == 1)) && _flatcmds_words "" "$value" -H -HELP --help --version --tree --files
         elif [[ $before != *[^\ ,]*[\ ,]*[^\ ,]* ]]; then
             _flatcmds_words "$head" "$part" FILECHAIN
             [[ -z $value ]] && _flatcmds_words "" "" ,FILECHAIN

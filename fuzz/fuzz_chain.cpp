@@ -133,7 +133,8 @@ struct Caller {
 
     int16_t next() {
         return READOBEYFILE("f0", 2, line.get(), line_max, &line_length, &stack,
-                            error_name_given ? error_name.get() : nullptr, error_name_given ? &error_name_max : nullptr,
+                            error_name_given ? error_name.get() : nullptr,
+                            error_name_given ? &error_name_max : nullptr,
                             error_name_given ? &error_name_length : nullptr);
     }
 };

@@ -20,10 +20,6 @@ namespace host {
 
 HostWrite host_write = ::write;
 
-namespace {
-
-int lost_write = 0; // errno of the first hand-over that lost lines
-
 // A descriptor that the caller left non-blocking is waited on when full; its
 // flags stay as the caller set them, for the caller shares that open file.
 int write_all(int fd, const char* bytes, size_t count) {
@@ -41,6 +37,10 @@ int write_all(int fd, const char* bytes, size_t count) {
     }
     return 0;
 }
+
+namespace {
+
+int lost_write = 0; // errno of the first hand-over that lost lines
 
 // The signals that end a run from outside, held off while a block goes to a
 // regular file, so that they land between blocks and the file ends with a
@@ -62,6 +62,7 @@ private:
 };
 
 int write_block(const OpenFile& f) {
+    if (f.kind == SlotUse::kSink) return 0;
     if (!f.hold_signals) return write_all(f.fd, f.block, f.end);
     const SignalsHeldOff held;
     return write_all(f.fd, f.block, f.end);

@@ -19,6 +19,9 @@ namespace host {
 using HostWrite = ssize_t (*)(int fd, const void* bytes, size_t count);
 extern HostWrite host_write;
 
+// Writes all `count` bytes to the host file `fd`, waiting when a descriptor
+// that the caller left non-blocking is full: 0, or the errno that stopped it.
+int write_all(int fd, const char* bytes, size_t count);
 // Adds one line and its LF to the writer's block; a terminal's line goes out
 // at once. 0, or the error of the hand-over.
 int16_t write_line(OpenFile& f, const char* line, int16_t count);

@@ -11,30 +11,23 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "block_writing.h"
+#include "files_fixture.h"
 #include "platform/guardian.h"
+#include "reading_record.h"
 #include "support/sandbox.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using test_support::run_in_child;
-
-constexpr const char* kStartup = "G/system/startup/";
-
-int16_t len(const std::string& s) { return static_cast<int16_t>(s.size()); }
-
-int16_t write_record(int16_t file_number, const std::string& line) { return WRITEX(file_number, line.data(), len(line)); }
-
-int16_t open_out(const std::string& name) {
-    int16_t file_number = -1;
-    if (FILE_OPEN_(name.data(), len(name), &file_number) != 0) _exit(100);
-    return file_number;
-}
 
 // Line i of a listing: 9 digits.
 std::string numbered_line(int i) {
@@ -257,6 +250,86 @@ TEST(BlockWriting, BreakStillEndsTheNextTerminalWriteAfterALostOne) {
     close(master);
     close(slave);
     EXPECT_EQ(child.status, 0) << child.err;
+}
+
+// Under --tree and --files the home terminal is the sink: a stream, also when
+// standard output is a terminal, that takes every line and hands none to the
+// host.
+TEST(BlockWriting, TheSinkTakesTheLinesWithoutTheHost) {
+    const test_support::Sandbox box; // $TERM is looked up in its settings
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const auto child = run_in_child([slave] {
+        dup2(slave, STDOUT_FILENO);
+        host::show(host::Shown::kTree);
+        int16_t type_info[kTypeInfoWords] = {};
+        if (FILE_GETINFOBYNAME_("$TERM", 5, type_info) != 0 || type_info[kTypeInfoDeviceType] != kDeviceStream) _exit(2);
+        const int16_t file_number = open_out("$TERM");
+        if (FILE_GETINFO_(file_number, nullptr, type_info) != 0 || type_info[kTypeInfoDeviceType] != kDeviceStream) _exit(3);
+        host::host_write = recording_write;
+        write_lines_of_every_length(file_number);
+        host::flush_all();
+        if (seen.calls != 0) _exit(4);
+    });
+    close(master);
+    close(slave);
+    EXPECT_EQ(child.status, 0) << child.err;
+}
+
+// --- Writing EDIT files ---------------------------------------------------------
+
+TEST_F(Files, OutEditFileGetsLinesAfterItsLastLine) {
+    struct Case {
+        std::optional<std::string> before;
+        std::vector<std::string> lines;
+        std::string after;
+    };
+    const Case cases[] = {
+        {std::nullopt, {"a", "b"}, "a\nb\n"},
+        {std::nullopt, {}, ""},
+        {"old\n", {"a", "b"}, "old\na\nb\n"},
+        {"old", {"a"}, "old\na\n"},
+        {"old", {}, "old"},
+        {"old\r", {"a"}, "old\r\na\n"},
+        {"", {""}, "\n"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(box.path("G/system/newsub"));
+        if (c.before) box.write("G/system/newsub/newfile", *c.before);
+        int16_t file_number = -1;
+        ASSERT_EQ(open_for_writing("$System.NewSub.NewFile", file_number), 0);
+        write_lines(file_number, c.lines);
+        EXPECT_EQ(CLOSEEDIT(file_number), 0);
+        EXPECT_EQ(box.read("G/system/newsub/newfile"), c.after) << testing::PrintToString(c.before);
+    }
+}
+
+TEST_F(Files, ManyOutLinesAreWrittenWholeAndInOrder) {
+    std::vector<std::string> lines;
+    std::string expected;
+    for (int i = 0; i < 30000; ++i) {
+        lines.push_back(std::to_string(i) + std::string(static_cast<size_t>(i % 70), '.'));
+        expected += lines.back() + "\n";
+    }
+    int16_t file_number = -1;
+    ASSERT_EQ(open_for_writing("log", file_number), 0);
+    write_lines(file_number, lines);
+    CLOSEEDIT(file_number);
+    EXPECT_EQ(box.read(kStartup + std::string("log")), expected);
+}
+
+TEST_F(Files, WriteCutByTheHostLeavesOldLinesIntact) {
+    const std::string old = "old line\nold line without LF";
+    put("log", old);
+    const auto child = run_in_child([] {
+        limit_file_size(200000);
+        list_into("log", 40000);
+    });
+    EXPECT_EQ(child.status, 1);
+    const std::string after = box.read(kStartup + std::string("log"));
+    const std::string expected = old + "\n" + numbered_lines(40000);
+    ASSERT_EQ(after.size(), 200000u);
+    EXPECT_EQ(after, expected.substr(0, after.size()));
 }
 
 } // namespace

@@ -1,11 +1,9 @@
-// --complete: the whole names that a partial Guardian name can become, read
-// from the host directories that the lookup of names uses. Reads the settings
-// and the host file system, never writes to either.
+// The completion of names: the whole names that a partial Guardian name can
+// become, read from the host directories that the lookup of names uses. Reads
+// the settings and the host file system, never writes to either.
 #include "complete.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <span>
 
 #include "host.h"
@@ -16,14 +14,8 @@ namespace hostfs {
 
 namespace {
 
-// The levels of a disk file name below its node: volume, subvolume, file.
-constexpr size_t kVolumeLevel = 0;
-constexpr size_t kFileLevel = 2;
-constexpr size_t kLevels = 3;
-constexpr size_t kLevelChars[kLevels] = {host::kVolumeChars, host::kSubvolumeChars, host::kSubvolumeChars};
-
 bool all_lower_case(const std::string& name) {
-    return std::none_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    return std::none_of(name.begin(), name.end(), host::is_upper_case);
 }
 
 // The spelling of one name that the lookup takes: the lower-case one, else
@@ -54,16 +46,6 @@ std::vector<std::string> entries_named(const std::string& dir, EntryKind kind, s
     return names;
 }
 
-std::vector<std::string_view> parts_of(std::string_view text) {
-    std::vector<std::string_view> parts;
-    for (size_t start = 0;;) {
-        const size_t dot = text.find('.', start);
-        parts.push_back(text.substr(start, dot == std::string_view::npos ? dot : dot - start));
-        if (dot == std::string_view::npos) return parts;
-        start = dot + 1;
-    }
-}
-
 // The completions of a word on one node whose host directory is `node`:
 // $VOL.SUBVOL.FILE from its volumes down, or SUBVOL.FILE and FILE from the
 // default volume and subvolume. `shown` is what the word holds before.
@@ -73,29 +55,31 @@ std::vector<std::string> on_node(const std::string& node, std::string_view word,
         word.remove_prefix(1);
         shown += '$';
     }
-    const std::vector<std::string_view> parts = parts_of(word);
+    host::NameParts parts;
+    size_t count = 0;
     // A volume comes only with its $: a word without one starts lower down.
-    if (parts.size() > (volume_given ? kLevels : kLevels - 1)) return {};
-    const size_t first = volume_given ? kVolumeLevel : kLevels - parts.size();
+    if (!host::split_parts(word, parts, count) || count > (volume_given ? host::kLevels : host::kLevels - 1))
+        return {};
+    const size_t first = volume_given ? host::kVolumeLevel : host::kLevels - count;
     const host::Settings& s = host::settings();
     const std::string defaults[] = {s.volume, s.subvolume};
     std::string dir = node + "/G";
-    for (size_t level = kVolumeLevel; level < first; ++level) {
+    for (size_t level = host::kVolumeLevel; level < first; ++level) {
         std::string below;
         if (find_dir(dir, defaults[level], below) != 0) return {};
         dir = below;
     }
-    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    for (size_t i = 0; i + 1 < count; ++i) {
         const std::string part(parts[i]);
         std::string below;
-        if (!host::legal_part(part, kLevelChars[first + i]) || find_dir(dir, part, below) != 0) return {};
+        if (!host::legal_part(part, host::kLevelChars[first + i]) || find_dir(dir, part, below) != 0) return {};
         dir = below;
         shown += host::upshifted(part) + '.';
     }
-    const size_t last = first + parts.size() - 1;
-    const bool file = last == kFileLevel;
-    return entries_named(dir, file ? EntryKind::kRegularFile : EntryKind::kDirectory, kLevelChars[last],
-                         host::upshifted(parts.back()), shown, file ? "" : ".");
+    const size_t last = first + count - 1;
+    const bool file = last == host::kFileLevel;
+    return entries_named(dir, file ? EntryKind::kRegularFile : EntryKind::kDirectory, host::kLevelChars[last],
+                         host::upshifted(parts[count - 1]), shown, file ? "" : ".");
 }
 
 // \NODE. for each node whose name begins with `typed`, the local one too.
@@ -131,23 +115,3 @@ std::vector<std::string> completions(std::string_view word) {
 }
 
 } // namespace hostfs
-
-namespace {
-
-// False when a write failed.
-bool print_completions(std::string_view word) {
-    if (!host::begin_run(nullptr)) return true;
-    std::string text;
-    for (const std::string& name : hostfs::completions(word)) text += name + '\n';
-    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
-}
-
-} // namespace
-
-void complete_and_stop(int argc, const char* const* argv) {
-    if (argc > 1) {
-        host::say_on_stderr("flatcmds: --complete takes one word");
-        std::exit(2);
-    }
-    std::exit(print_completions(argc == 1 ? argv[0] : "") ? 0 : 1);
-}

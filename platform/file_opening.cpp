@@ -12,11 +12,12 @@
 #include "break_key.h"
 #include "edit_reading.h"
 #include "errors.h"
-#include "file_opening.h"
+#include "failed_request.h"
 #include "file_table.h"
 #include "platform/guardian.h"
 #include "host.h"
 #include "hostfs.h"
+#include "reading_record.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ int16_t keep_failure(int16_t error, const host::Name& parts) {
 
 // A name that does not resolve is kept as given.
 int16_t keep_unresolved_failure(int16_t error, const char* name, int16_t length) {
-    failed = {std::string(name, name == nullptr || length < 0 ? 0 : static_cast<size_t>(length)), error};
+    failed = {std::string(host::handed_text(name, length)), error};
     return error;
 }
 
@@ -52,7 +53,9 @@ int16_t not_a_disk_file(const host::Name& name) {
     return is_terminal(name) || is_spooler(name) ? file_error::kNotEditFile : file_error::kNoSuchDevice;
 }
 
-int16_t terminal_device() { return isatty(STDOUT_FILENO) ? kDeviceTerminal : kDeviceStream; }
+int16_t terminal_device() {
+    return !host::home_terminal_is_sink() && isatty(STDOUT_FILENO) ? kDeviceTerminal : kDeviceStream;
+}
 
 int16_t disk_device(mode_t mode) {
     return S_ISREG(mode) || S_ISDIR(mode) ? kDeviceDisk : kDeviceStream;
@@ -86,11 +89,19 @@ int16_t open_stream(host::OpenFile& slot, const std::string& path, mode_t mode, 
     return 0;
 }
 
+// The sink takes the lines that the listing writes and hands none to the host.
+int16_t open_sink(host::OpenFile& slot, int16_t* file_number) {
+    host::take_slot(slot, host::SlotUse::kSink, -1, kDeviceStream, 0, file_number);
+    slot.borrowed_fd = true; // no host file to close
+    return 0;
+}
+
 int16_t open_terminal(host::OpenFile& slot, int16_t* file_number) {
+    if (host::home_terminal_is_sink()) return open_sink(slot, file_number);
     const bool tty = isatty(STDOUT_FILENO);
     if (tty) host::catch_break();
     host::take_slot(slot, tty ? host::SlotUse::kTerminal : host::SlotUse::kStream, STDOUT_FILENO,
-                  tty ? kDeviceTerminal : kDeviceStream, 0, file_number);
+                    tty ? kDeviceTerminal : kDeviceStream, 0, file_number);
     slot.borrowed_fd = true;
     return 0;
 }
@@ -130,7 +141,9 @@ int16_t open_edit_to_read(host::OpenFile& slot, const host::Name& name, int16_t*
     struct stat st;
     if (const int16_t error = hostfs::find_file(name, path, st)) return error;
     if (!S_ISREG(st.st_mode)) return file_error::kNotEditFile;
-    return host::open_edit_for_reading(slot, path, file_number);
+    if (const int16_t error = host::open_edit_for_reading(slot, path, file_number)) return error;
+    host::note_reader_opened(slot, path, name);
+    return 0;
 }
 
 int16_t info_by_name(const host::Name& parts, int16_t* type_info) {
@@ -182,24 +195,31 @@ void host::reset_failed_request() { failed = FailedRequest{}; }
 
 int16_t FILE_GETINFOBYNAME_(const char* name, int16_t length, int16_t* type_info) {
     host::Name parts;
-    if (const int16_t error = parse_and_complete(name, length, parts)) return keep_unresolved_failure(error, name, length);
+    if (const int16_t error = parse_and_complete(name, length, parts))
+        return keep_unresolved_failure(error, name, length);
     return keep_failure(info_by_name(parts, type_info), parts);
 }
 
 int16_t FILE_OPEN_(const char* name, int16_t length, int16_t* file_number) {
     *file_number = -1;
     host::Name parts;
-    if (const int16_t error = parse_and_complete(name, length, parts)) return keep_unresolved_failure(error, name, length);
+    if (const int16_t error = parse_and_complete(name, length, parts))
+        return keep_unresolved_failure(error, name, length);
     return keep_failure(open_by_name(parts, file_number), parts);
 }
 
-// Once a file: out of line in the flattened listing loop (inlined: plain
-// 253.2 instructions a listed line instead of 228.9, FILECHAIN 660.5 instead
-// of 635.8).
+// An open for reading that fails is the record's too. Once a file: out of
+// line in the flattened listing loop (inlined: plain 253.2 instructions a
+// listed line instead of 228.9, FILECHAIN 660.5 instead of 635.8).
 [[gnu::noinline]] int16_t OPENEDIT_(const char* name, int16_t length, int16_t* file_number,
                                     const int16_t* access) {
     *file_number = -1;
     host::Name parts;
-    if (const int16_t error = parse_and_complete(name, length, parts)) return keep_unresolved_failure(error, name, length);
-    return keep_failure(open_edit_by_name(parts, file_number, access), parts);
+    if (const int16_t error = parse_and_complete(name, length, parts)) {
+        if (access == nullptr) host::note_open_failed(host::handed_text(name, length), error);
+        return keep_unresolved_failure(error, name, length);
+    }
+    const int16_t error = open_edit_by_name(parts, file_number, access);
+    if (error != 0 && access == nullptr) host::note_open_failed(parts, error);
+    return keep_failure(error, parts);
 }

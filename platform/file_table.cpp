@@ -12,6 +12,7 @@
 #include <new>
 
 #include "block_writing.h"
+#include "reading_record.h"
 
 namespace host {
 
@@ -28,6 +29,8 @@ OpenFile* open_file(int16_t file_number) {
     if (file_number < 0 || file_number >= kMaxFiles || files[file_number].kind == SlotUse::kFree) return nullptr;
     return &files[file_number];
 }
+
+int16_t file_number_of(const OpenFile& f) { return static_cast<int16_t>(&f - files); }
 
 OpenFile* free_slot() {
     for (OpenFile& f : files)
@@ -60,7 +63,7 @@ void set_up_writer(OpenFile& slot) {
 } // namespace
 
 void take_slot(OpenFile& slot, SlotUse kind, int fd, int16_t device, int16_t file_code, int16_t* file_number) {
-    const auto index = static_cast<int16_t>(&slot - files);
+    const int16_t index = file_number_of(slot);
     slot = OpenFile{};
     slot.block = blocks[index];
     slot.block_limit = kBlockBytes;
@@ -80,6 +83,7 @@ off_t bytes_to_read(const struct stat& st) {
 }
 
 int16_t close_entry(OpenFile& f) {
+    if (f.kind == SlotUse::kEditReader) note_reader_closed(f);
     const int16_t error = f.end > 0 && is_writer(f.kind) ? flush(f) : 0;
     if (!f.borrowed_fd) close(f.fd);
     f = OpenFile{};

@@ -20,10 +20,14 @@ constexpr int kMaxFiles = 16;
 // behind it.
 constexpr size_t kBlockBytes = 128 * 1024;
 // A writer's block for files and devices: the file system's cost is per
-// call, so few large writes.
+// call, so few large writes. The bench row "system calls, stdout > new file"
+// (bench/system_calls.py): 109 writes of 1023 to 1024 KiB on its 2 M-line
+// tree, where blocks of 128 KiB made 627 (9ed5e10).
 constexpr size_t kLargeBlockBytes = 1024 * 1024;
 
-enum class SlotUse : uint8_t { kFree, kEditReader, kEditWriter, kStream, kTerminal };
+// kSink: the home terminal's place under --tree and --files, a writer that
+// hands nothing to the host.
+enum class SlotUse : uint8_t { kFree, kEditReader, kEditWriter, kStream, kTerminal, kSink };
 
 // 128 bytes an entry: a file number's entry is then found by a shift (some
 // 6 instructions a listed line).
@@ -57,6 +61,8 @@ std::span<OpenFile> all_files();
 OpenFile* open_file(int16_t file_number);
 // A free entry; null when the table is full.
 OpenFile* free_slot();
+// The file number of an entry.
+int16_t file_number_of(const OpenFile& f);
 // Takes `slot` for the host file `fd` and gives its file number. A writer's
 // blocks follow what fd is: whole lines of at most PIPE_BUF bytes for a pipe,
 // FIFO or socket, whose writes of that size are never torn or merged; large

@@ -23,7 +23,7 @@ namespace {
 
 std::string lower_case(std::string text) {
     for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (host::is_upper_case(c)) c = static_cast<char>(c - 'A' + 'a');
     return text;
 }
 
@@ -151,7 +151,11 @@ int16_t open_regular(const std::string& path, int flags, int& fd, struct stat& s
 
 int16_t find_file(const host::Name& name, std::string& path, struct stat& st) {
     host::before_lookup();
-    // One lookup for the usual name instead of two for each of its parts.
+    // One lookup for a name that the host has in lower case instead of two
+    // for each of its parts, and its status the caller's: a command file
+    // opened then costs this stat and the open's fstat. The bench row
+    // "stat-family calls per command file opened" (bench/system_calls.py):
+    // 2.00, where it was 3 (8f341f2).
     path = lower_case_path(name);
     if (stat(path.c_str(), &st) == 0) return 0;
     std::string volume, subvolume;

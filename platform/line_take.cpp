@@ -1,6 +1,10 @@
 // The one-pass line read, 16 bytes at a time: with SSE2 where the machine
 // has it (every x86-64), in plain C++ elsewhere or with FLATCMDS_PLAIN_LINES.
 // Reads only the block's valid bytes and writes only the caller's buffer.
+// Measured by the bench row "instructions per listed line, OUT /dev/null"
+// (bench/callgrind.py) and by BM_READOBEYFILE (bench/micro.cpp): c15615f
+// took 34 instructions off each line, 283.87 to 249.71 (with FILECHAIN
+// 1155.81 to 1121.65) on 500000 lines.
 #include "line_take.h"
 
 #include <bit>
@@ -9,6 +13,8 @@
 #if defined(__SSE2__) && !defined(FLATCMDS_PLAIN_LINES)
 #include <emmintrin.h>
 #endif
+
+namespace host {
 
 namespace {
 
@@ -50,8 +56,9 @@ size_t window(int16_t max_length) { return (static_cast<size_t>(max_length) / kC
 
 TakenLine take_line(const char* begin, const char* end, char* buffer, int16_t max_length) {
     if (max_length < 0 || static_cast<size_t>(end - begin) < window(max_length)) return kNotTaken;
-    // Eight chunks for the longest line of the chain reader's 123 bytes: they
-    // then need no count (some 16 instructions a listed line).
+    // Unrolled for a limit below 128 bytes, whose window is at most eight
+    // chunks: they then need no count. 15.9 of c15615f's 34 instructions a
+    // line, in the row above, whose lines are read with a limit of 123.
 #pragma GCC unroll 8
     for (size_t at = 0; at < window(max_length); at += kChunk) {
         const unsigned lfs = lf_bits(begin + at);
@@ -68,3 +75,5 @@ TakenLine take_line(const char* begin, const char* end, char* buffer, int16_t ma
     }
     return kNotTaken;
 }
+
+} // namespace host

@@ -15,7 +15,7 @@ enum class EntryKind : uint8_t { kDirectory, kRegularFile, kOther };
 
 struct Entry {
     std::string name;
-    EntryKind kind; // of what a symbolic link points to; OTHER for a dangling one
+    EntryKind kind; // of what a symbolic link points to; kOther for a dangling one
 };
 
 struct Listing {

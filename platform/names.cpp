@@ -7,12 +7,13 @@
 
 #include "platform/guardian.h"
 #include "host.h"
+#include "reading_record.h"
 
 namespace host {
 
 namespace {
 
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_letter(char c) { return is_upper_case(upshifted(c)); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // A part after its leading mark (backslash, $ or #), when it has that mark.
@@ -20,22 +21,8 @@ bool legal_marked(std::string_view part, char mark, size_t max) {
     return !part.empty() && part[0] == mark && legal_part(part.substr(1), max);
 }
 
-using Parts = std::array<std::string_view, 4>;
-
-// The parts between the periods; false for a period too many.
-bool split_parts(std::string_view text, Parts& parts, size_t& count) {
-    count = 0;
-    for (size_t start = 0;;) {
-        if (count == parts.size()) return false;
-        const size_t dot = text.find('.', start);
-        parts[count++] = text.substr(start, dot == std::string_view::npos ? dot : dot - start);
-        if (dot == std::string_view::npos) return true;
-        start = dot + 1;
-    }
-}
-
 // $S or $S.#LOC.
-bool parse_process(const Parts& parts, size_t count, Name& name) {
+bool parse_process(const NameParts& parts, size_t count, Name& name) {
     if (count > 2 || !legal_marked(parts[0], '$', kProcessChars)) return false;
     if (count == 2 && !legal_marked(parts[1], '#', kQualifierChars)) return false;
     name.process = true;
@@ -44,8 +31,9 @@ bool parse_process(const Parts& parts, size_t count, Name& name) {
     return true;
 }
 
-// [\node.][[$volume.]subvolume.]file: a volume only with a subvolume.
-bool parse_disk_file(const Parts& parts, size_t count, Name& name) {
+// [\node.][[$volume.]subvolume.]file: the parts after the node are the
+// lowest levels, and a volume has its $.
+bool parse_disk_file(const NameParts& parts, size_t count, Name& name) {
     size_t i = 0;
     if (!parts[0].empty() && parts[0][0] == '\\') {
         if (!legal_marked(parts[0], '\\', kNodeChars)) return false;
@@ -53,17 +41,17 @@ bool parse_disk_file(const Parts& parts, size_t count, Name& name) {
         i = 1;
     }
     const size_t left = count - i;
-    if (left < 1 || left > 3) return false;
-    if (left == 3) {
-        if (!legal_marked(parts[i], '$', kVolumeChars)) return false;
-        name.volume = parts[i++].substr(1);
+    if (left < 1 || left > kLevels) return false;
+    std::string* const fields[kLevels] = {&name.volume, &name.subvolume, &name.file};
+    for (size_t level = kLevels - left; level < kLevels; ++level, ++i) {
+        std::string_view part = parts[i];
+        if (level == kVolumeLevel) {
+            if (!part.starts_with('$')) return false;
+            part.remove_prefix(1);
+        }
+        if (!legal_part(part, kLevelChars[level])) return false;
+        *fields[level] = part;
     }
-    if (left >= 2) {
-        if (!legal_part(parts[i], kSubvolumeChars)) return false;
-        name.subvolume = parts[i++];
-    }
-    if (!legal_part(parts[i], kSubvolumeChars)) return false;
-    name.file = parts[i];
     return true;
 }
 
@@ -138,8 +126,11 @@ bool same_in_two_words(const char* a, const char* b, size_t n) {
 
 } // namespace
 
-// The node prefixes that the file chain compares are 3 to 9 bytes: a word or
-// two of them instead of a call (some 20 instructions a name shown).
+// Names of 4 to 16 bytes, as node prefixes (\A. to \SEVENCH.) mostly are,
+// in a word or two instead of a call. Tuned for a name compared with every
+// name shown: the bench row "instructions per listed line, OUT /dev/null,
+// FILECHAIN" (bench/callgrind.py), some 20 a name shown of 8f341f2's 1101
+// to 824 a line on a 200000-line tree.
 bool same_bytes(const char* a, const char* b, size_t n) {
     if (n >= sizeof(uint32_t) && n <= sizeof(uint64_t)) return same_in_two_words<uint32_t>(a, b, n);
     if (n > sizeof(uint64_t) && n <= 2 * sizeof(uint64_t)) return same_in_two_words<uint64_t>(a, b, n);
@@ -152,6 +143,17 @@ bool same_upshifted(const char* a, const char* b, int16_t n) {
     return true;
 }
 
+bool split_parts(std::string_view text, NameParts& parts, size_t& count) {
+    count = 0;
+    for (size_t start = 0;;) {
+        if (count == parts.size()) return false;
+        const size_t dot = text.find('.', start);
+        parts[count++] = text.substr(start, dot == std::string_view::npos ? dot : dot - start);
+        if (dot == std::string_view::npos) return true;
+        start = dot + 1;
+    }
+}
+
 bool legal_part(std::string_view part, size_t max) {
     if (part.empty() || part.size() > max || !is_letter(part[0])) return false;
     return std::all_of(part.begin(), part.end(), [](char c) { return is_letter(c) || is_digit(c); });
@@ -159,7 +161,7 @@ bool legal_part(std::string_view part, size_t max) {
 
 int16_t parse_name(const char* text, int16_t length, Name& name) {
     name = Name{};
-    Parts parts;
+    NameParts parts;
     size_t count = 0;
     if (text == nullptr || length <= 0 || !split_parts({text, static_cast<size_t>(length)}, parts, count))
         return file_error::kIllegalName;
@@ -191,7 +193,7 @@ std::string external_form(const Name& name) {
 
 bool internal_form(const Name& name, char* out) {
     const int32_t number = name.process ? 0 : node_number(name.node);
-    if (number < 0 || number > UINT8_MAX) return false;
+    if (number < 0 || number > kHighestNodeNumber) return false;
     if (number == 0) {
         put_blank_filled(out, kFieldBytes, "$" + name.volume);
         const bool qualifier = name.process && !name.subvolume.empty();
@@ -245,22 +247,25 @@ int16_t OLDFILENAME_TO_FILENAME_(const int16_t* old_name, char* file_name, int16
         return 0;
     }
     const size_t given = partial_name == nullptr ? 0 : host::bytes_allowed(partial_length);
+    host::note_unresolved({partial_name, given});
     host::put_name({partial_name, given}, full_name, max_length, full_length);
     return error;
 }
 
 int16_t FILENAME_COMPARE_(const char* name1, int16_t len1, const char* name2, int16_t len2) {
     if (len1 != len2 || len1 < 0) return 1;
-    // Names that are equal as they stand, as the file chain's node prefixes
-    // mostly are, need no upshift.
+    // Names equal byte for byte, as most equal names are, need no upshift.
     if (host::same_bytes(name1, name2, static_cast<size_t>(len1))) return 0;
     return host::same_upshifted(name1, name2, len1) ? 0 : 1;
 }
 
 int16_t NODENUMBER_TO_NODENAME_(const int32_t* node_number, char* node_name, int16_t max_length,
                                 int16_t* name_length) {
-    // The local node is asked for with every name that the file chain shows:
-    // its name is one word of the settings, moved whole where it has room.
+    // The local node's name is one word of the settings, moved whole where
+    // the room holds it. Tuned for a name asked for with every name shown:
+    // the bench row "instructions per listed line, OUT /dev/null, FILECHAIN"
+    // (bench/callgrind.py), part of 8f341f2's 1101 to 824 a line on a
+    // 200000-line tree.
     if (node_number == nullptr) {
         const host::Settings& s = host::settings();
         if (max_length < static_cast<int16_t>(host::kNodeNameBytes)) {

@@ -281,7 +281,7 @@ TEST_F(NamesTest, NodesPastTheNumberedOnesHaveNoInternalForm) {
         int16_t message[kStartupMessageBytes / 2];
         int16_t length = 0;
         std::string refusal;
-        const bool accepted = build_startup_message(2, argv, message, &length, &refusal);
+        const bool accepted = host::build_startup_message(2, argv, message, &length, &refusal);
         EXPECT_EQ(accepted, c.refusal == nullptr) << c.out;
         if (c.refusal != nullptr) {
             EXPECT_EQ(refusal, c.refusal);

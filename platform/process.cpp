@@ -1,5 +1,5 @@
-// The process: the start of a run, which reads the settings and forgets what
-// an earlier run in this process left, and PROCESS_STOP_ with its exit status.
+// The process: PROCESS_STOP_ with its exit status, and the lines on standard
+// error.
 #include <signal.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -10,11 +10,11 @@
 #include "block_writing.h"
 #include "break_key.h"
 #include "errors.h"
-#include "file_opening.h"
-#include "file_table.h"
+#include "exit_status.h"
+#include "failed_request.h"
 #include "platform/guardian.h"
 #include "host.h"
-#include "listing.h"
+#include "reading_record.h"
 
 namespace {
 
@@ -27,22 +27,22 @@ namespace {
     sigaddset(&interrupt, SIGINT);
     sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);
     raise(SIGINT);
-    _exit(128 + SIGINT);
+    _exit(host::kExitBySignal + SIGINT);
 }
 
 // The abnormal stop's text, then the request by name that failed last.
 [[noreturn]] void stop_abnormally(const char* text, int16_t text_length) {
-    host::say_on_stderr({text, text == nullptr || text_length < 0 ? 0 : static_cast<size_t>(text_length)});
+    host::say_on_stderr(host::handed_text(text, text_length));
     const host::FailedRequest& failed = host::last_failed_request();
     if (failed.error != 0) host::say_on_stderr("flatcmds: " + failed.name + ": " + host::error_text(failed.error));
-    _exit(1);
+    _exit(host::kExitFailure);
 }
 
 // A completion code is an exit status; one that the host cannot show as one
-// (outside 0 to 255) is a failure all the same.
+// is a failure all the same.
 int exit_status(const int16_t* completion_code) {
     const int code = completion_code == nullptr ? 0 : *completion_code;
-    return code >= 0 && code <= 255 ? code : 1;
+    return code >= 0 && code <= host::kHighestExitStatus ? code : host::kExitFailure;
 }
 
 // Moves the parts of a write past the n bytes written.
@@ -71,23 +71,19 @@ void host::say_on_stderr(std::string_view line) {
     }
 }
 
-bool host::begin_run(std::string* error) {
-    reset_files();
-    reset_writing();
-    reset_break();
-    reset_failed_request();
-    hostfs::forget_listings();
-    return read_settings(error);
-}
-
 void PROCESS_STOP_(const int16_t* options, const char* text, int16_t text_length,
                    const int16_t* completion_code) {
     host::flush_all();
     if (host::break_answered()) end_by_sigint();
     if (options != nullptr && *options == 1) stop_abnormally(text, text_length);
     int status = exit_status(completion_code);
+    const int16_t shown_error = host::tell_why_stopped(status, host::handed_text(text, text_length));
     if (const int lost = host::first_lost_write()) {
         host::say_on_stderr("flatcmds: OUT is incomplete: " + host::error_text(host::error_of(lost)));
+        if (status == host::kExitSuccess) status = host::kExitFailure;
+    }
+    if (shown_error != 0) {
+        host::say_on_stderr("flatcmds: standard output: " + host::error_text(shown_error));
         if (status == 0) status = 1;
     }
     // _exit: stdio buffers that a forked child inherited are not written twice.

@@ -1,5 +1,6 @@
 // The network as this host sets it up: the four GUARDIAN_ settings, read from
-// the environment with their defaults, and the node table, read once a run.
+// the environment with their defaults, and the node table, read once a run;
+// TOSVERSION reports the release setting.
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,10 +31,13 @@ constexpr const char* kDefaultVolume = "SYSTEM";
 constexpr const char* kDefaultSubvolume = "SYSTEM";
 
 // Keeps the first fault only: configure reports one line.
-bool keep_first_fault(std::string& problem, const char* fault) {
+bool keep_first_fault(std::string& problem, const std::string& fault) {
     if (problem.empty()) problem = fault;
     return false;
 }
+
+// "1 to max", for the longest part of a name in a fault.
+std::string one_to(size_t max) { return "1 to " + std::to_string(max); }
 
 bool is_directory(const std::string& path) {
     struct stat st;
@@ -110,7 +114,8 @@ bool node_setting(std::string& node, std::string& problem) {
     char host_name[HOST_NAME_MAX + 1] = {};
     node = node_of_host_name(gethostname(host_name, HOST_NAME_MAX) == 0 ? host_name : "");
     return value == nullptr ||
-           keep_first_fault(problem, "GUARDIAN_NODE is not \\ and 1 to 7 letters and digits, a letter first");
+           keep_first_fault(problem, "GUARDIAN_NODE is not \\ and " + one_to(kNodeChars) +
+                                         " letters and digits, a letter first");
 }
 
 // $VOL.SUBVOL, in either case.
@@ -144,12 +149,12 @@ bool defaults_setting(const std::string& cwd, Settings& s, std::string& problem)
         s.subvolume = kDefaultSubvolume;
     }
     return value == nullptr ||
-           keep_first_fault(problem, "GUARDIAN_DEFAULTS is not $VOL.SUBVOL (1 to 6 and 1 to 8 letters and "
-                           "digits, each a letter first)");
+           keep_first_fault(problem, "GUARDIAN_DEFAULTS is not $VOL.SUBVOL (" + one_to(kVolumeChars) + " and " +
+                                         one_to(kSubvolumeChars) + " letters and digits, each a letter first)");
 }
 
 uint16_t release_code(char letter, int number) {
-    return static_cast<uint16_t>(((letter + 10) << 8) | number);
+    return static_cast<uint16_t>(((letter + kReleaseLetterOffset) << 8) | number);
 }
 
 bool release_setting(uint16_t& os_version, std::string& problem) {
@@ -157,7 +162,7 @@ bool release_setting(uint16_t& os_version, std::string& problem) {
     const std::string_view value = raw != nullptr ? raw : "";
     const bool digits = value.size() >= 2 && value.size() <= 3 &&
                         value.find_first_not_of("0123456789", 1) == std::string_view::npos;
-    if (digits && value[0] >= 'A' && value[0] <= 'Z') {
+    if (digits && is_upper_case(value[0])) {
         os_version = release_code(value[0], std::atoi(value.data() + 1));
         return true;
     }
@@ -252,3 +257,5 @@ std::string node_of_number(int32_t number) {
 }
 
 } // namespace host
+
+uint16_t TOSVERSION() { return host::settings().os_version; }

@@ -8,13 +8,15 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/guardian.h"
+#include "files_fixture.h"
 #include "hostfs.h"
+#include "platform/guardian.h"
 #include "support/sandbox.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::run_in_child;
 
 std::vector<std::string> names_in(const std::string& dir) {
     std::vector<std::string> names;
@@ -63,6 +65,61 @@ TEST(SpoolJobs, AStaleHighestJobGivesTheNextFreeJob) {
         for (const std::string& job : c.jobs) EXPECT_EQ(box.read("spool/jobs/" + job), "job " + job + "\n") << shown;
         if (c.made) {
             EXPECT_EQ(box.read("spool/jobs/" + std::string(c.made)), "new\n") << shown;
+        }
+    }
+}
+
+TEST_F(Files, SpoolerJobsAreNumbered) {
+    box.write("spool/abc/7", "old job\n");
+    box.write("spool/abc/notes", "");
+    const auto child = run_in_child([] {
+        const int16_t first = open_out("$S.#ZVK");
+        const int16_t second = open_out("$s.#zvk");
+        const int16_t plain = open_out("$S");
+        const int16_t after_seven = open_out("$S.#ABC");
+        if (device_of(first) != kDevicePrinter) _exit(2);
+        write_record(first, "one");
+        write_record(second, "two");
+        write_record(plain, "plain");
+        write_record(after_seven, "eight");
+        PROCESS_STOP_(nullptr, nullptr, 0, nullptr);
+    });
+    ASSERT_EQ(child.status, 0);
+    EXPECT_EQ(box.read("spool/zvk/1"), "one\n");
+    EXPECT_EQ(box.read("spool/zvk/2"), "two\n");
+    EXPECT_EQ(box.read("spool/default/1"), "plain\n");
+    EXPECT_EQ(box.read("spool/abc/8"), "eight\n");
+    EXPECT_EQ(box.read("spool/abc/7"), "old job\n");
+}
+
+TEST_F(Files, SpoolerJobNumbersAreNeverWrapped) {
+    struct Case {
+        std::vector<std::string> names; // already in the location
+        const char* next;               // the new job; none: the open fails with 45
+    };
+    const Case cases[] = {
+        {{}, "1"},
+        {{"0"}, "1"},
+        {{"4294967295"}, "4294967296"},
+        {{"9", "10", "0042", "12a", "-20", "+30", "1e3", " 40", "notes"}, "11"},
+        {{"018446744073709551616"}, "1"},
+        {{"18446744073709551614"}, "18446744073709551615"},
+        {{"18446744073709551615"}, nullptr},
+        {{"5", "18446744073709551616"}, nullptr},
+        {{"99999999999999999999999"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string dir = box.path("spool/jobs");
+        fs::remove_all(dir);
+        for (const std::string& name : c.names) box.write("spool/jobs/" + name, "");
+        int16_t file_number = -1;
+        const int16_t error = FILE_OPEN_("$S.#JOBS", 8, &file_number);
+        const std::string shown = testing::PrintToString(c.names);
+        EXPECT_EQ(error, c.next ? 0 : file_error::kFileFull) << shown;
+        const auto made = static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+        EXPECT_EQ(made, c.names.size() + (c.next ? 1 : 0)) << shown;
+        if (c.next) {
+            EXPECT_TRUE(fs::exists(dir + "/" + c.next)) << shown;
         }
     }
 }

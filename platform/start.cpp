@@ -5,14 +5,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <string>
 #include <string_view>
 
-#include "complete.h"
+#include "complete_command.h"
+#include "exit_status.h"
 #include "platform/guardian.h"
 #include "host.h"
+#include "reading_record.h"
 #include "startup_message.h"
 
 namespace {
@@ -29,18 +32,51 @@ void hold_closed_standard_descriptors() {
 
 [[noreturn]] void refuse_start(const std::string& fault) {
     host::say_on_stderr("flatcmds: " + fault);
-    _exit(2);
+    _exit(host::kExitRefused);
 }
 
 // The message of a command line, or the refusal.
 void build_or_refuse(int argc, const char* const* argv) {
     std::string error;
-    if (!keep_startup_message(argc, argv, &error)) refuse_start(error);
+    if (!host::keep_startup_message(argc, argv, &error)) refuse_start(error);
+}
+
+// The words of the arguments, blanks and commas separating them, as the
+// program splits its parameter text: none, one or more.
+size_t words_in(int argc, const char* const* argv, std::string_view& first) {
+    size_t words = 0;
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        for (size_t at = arg.find_first_not_of(" ,"); at != std::string_view::npos;
+             at = arg.find_first_not_of(" ,", at)) {
+            const size_t end = std::min(arg.find_first_of(" ,", at), arg.size());
+            if (words++ == 0) first = arg.substr(at, end - at);
+            at = end;
+        }
+    }
+    return words;
+}
+
+// --tree and --files take one OBEY file name: no run-option list, no help
+// option and no further word.
+bool one_obey_file_name(int argc, const char* const* argv) {
+    std::string_view first;
+    if (words_in(argc, argv, first) > 1) return false;
+    const std::string word = host::upshifted(first);
+    return !first.starts_with('/') && word != "-H" && word != "-HELP";
+}
+
+// The listing run with the sink as the home terminal, standard output
+// showing what it read.
+void show_what_is_read(int argc, const char* const* argv, std::string_view option) {
+    if (!one_obey_file_name(argc, argv)) refuse_start(std::string(option) + " takes one OBEY file name");
+    host::show(option == "--tree" ? host::Shown::kTree : host::Shown::kFiles);
+    build_or_refuse(argc, argv);
 }
 
 } // namespace
 
-void host_start(int argc, char** argv, MainProc main_proc, MainProc version_proc) {
+void host::start(int argc, char** argv, MainProc main_proc, MainProc version_proc) {
     hold_closed_standard_descriptors();
     // A closed pipe on standard output must end the process as it ends cat,
     // whatever the caller left the signal at; a file-size limit is a failed
@@ -55,11 +91,16 @@ void host_start(int argc, char** argv, MainProc main_proc, MainProc version_proc
     if (argc > 1 && std::string_view(argv[1]) == "--complete") complete_and_stop(argc - 2, argv + 2);
     std::string error;
     if (!host::begin_run(&error)) refuse_start(error);
-    // The Unix habits, each alone as the first argument.
+    // The Unix habits, each alone as the first argument, and the two that
+    // show what the listing read.
     const std::string_view alone = argc == 2 ? argv[1] : "";
+    const std::string_view first = argc > 1 ? argv[1] : "";
     if (alone == "--version") {
         build_or_refuse(0, nullptr);
         version_proc();
+    } else if (first == "--tree" || first == "--files") {
+        show_what_is_read(argc - 2, argv + 2, first);
+        main_proc();
     } else {
         const char* const help[] = {"-HELP"};
         if (alone == "--help") build_or_refuse(1, help);

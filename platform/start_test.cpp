@@ -82,6 +82,26 @@ TEST_F(SettingsTest, MalformedSettingsAreRefusedWithOneLineNamingTheVariable) {
     }
 }
 
+// Each line gives the limits of what the variable takes.
+TEST_F(SettingsTest, EachMalformedSettingHasItsOwnLine) {
+    const struct {
+        const char* variable;
+        const char* value;
+        const char* line;
+    } cases[] = {
+        {"GUARDIAN_ROOT", "/dev/null", "GUARDIAN_ROOT is not a directory"},
+        {"GUARDIAN_NODE", "\\ABCDEFGH", "GUARDIAN_NODE is not \\ and 1 to 7 letters and digits, a letter first"},
+        {"GUARDIAN_DEFAULTS", "$SYSTEMX.S",
+         "GUARDIAN_DEFAULTS is not $VOL.SUBVOL (1 to 6 and 1 to 8 letters and digits, each a letter first)"},
+        {"GUARDIAN_OSVERSION", "L100", "GUARDIAN_OSVERSION is not a capital letter and a number from 0 to 99"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(configure_with(c.variable, c.value, &error)) << c.variable << "=" << c.value;
+        EXPECT_EQ(error, c.line);
+    }
+}
+
 TEST_F(SettingsTest, WellFormedSettingsAreTakenInEitherCase) {
     std::string error;
     ASSERT_TRUE(configure_with("GUARDIAN_NODE", "\\dev2", &error)) << error;
@@ -177,7 +197,7 @@ Startup build(const std::vector<std::string>& args) {
     for (const std::string& a : args) argv.push_back(a.c_str());
     int16_t message[kStartupMessageBytes / 2];
     Startup s;
-    s.ok = build_startup_message(static_cast<int>(argv.size()), argv.data(), message, &s.length, &s.error);
+    s.ok = host::build_startup_message(static_cast<int>(argv.size()), argv.data(), message, &s.length, &s.error);
     s.bytes.assign(reinterpret_cast<const char*>(message), kStartupMessageBytes);
     return s;
 }
@@ -271,8 +291,8 @@ TEST_F(StartupTest, CommandLinesThatNoInterpreterWouldStartAreRefused) {
         {{"/OUT x y/ A"}, "illegal OUT file name"},
         {{"/OUT ../etc/x/ A"}, "illegal OUT file name"},
         {{"/OUT \\nodir.$v.s.f/ A"}, "node that has no directory"},
-        {{std::string(530, 'A')}, "longer than 529"},
-        {{"/OUT x/", std::string(530, 'A')}, "longer than 529"},
+        {{std::string(530, 'A')}, "parameter text longer than 529 bytes"},
+        {{"/OUT x/", std::string(530, 'A')}, "parameter text longer than 529 bytes"},
     };
     for (const auto& c : cases) {
         const Startup s = build(c.args);
@@ -291,10 +311,11 @@ TEST_F(StartupTest, A529ByteTextFillsTheMessage) {
 }
 
 // What the program's startup procedure saw, printed by the child.
-void print_startup(int16_t* run_unit_control_block, int16_t* pass_through, const int16_t* message, int16_t length,
-                   int16_t match) {
+void print_startup(int16_t* run_unit_control_block, int16_t* pass_through, const int16_t* message,
+                   int16_t length, int16_t match) {
     const char* bytes = reinterpret_cast<const char*>(message);
-    std::printf("%d %d %d %d [%s]", run_unit_control_block == nullptr, pass_through == nullptr, match, length, bytes + kTextAt);
+    std::printf("%d %d %d %d [%s]", run_unit_control_block == nullptr, pass_through == nullptr, match, length,
+                bytes + kTextAt);
 }
 
 void main_printing_startup() {
@@ -307,15 +328,15 @@ void main_printing_startup() {
 
 void main_never_entered() { std::printf("entered"); }
 
-test_support::ChildResult start_in_child(const std::vector<std::string>& args, MainProc main_proc,
-                                        const char* node = "\\PROD") {
+test_support::ChildResult start_in_child(const std::vector<std::string>& args, host::MainProc main_proc,
+                                         const char* node = "\\PROD") {
     return test_support::run_in_child([&] {
         setenv("GUARDIAN_NODE", node, 1);
         std::signal(SIGPIPE, SIG_IGN);
         std::vector<char*> argv;
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        host_start(static_cast<int>(args.size()), argv.data(), main_proc, main_never_entered);
+        host::start(static_cast<int>(args.size()), argv.data(), main_proc, main_never_entered);
     });
 }
 
@@ -481,7 +502,7 @@ TEST_F(StartupTest, ADescriptorLeftClosedIsHeldSoThatNoFileOfTheRunTakesIt) {
             close(c.fd);
             char name[] = "flatcmds", file[] = "A";
             char* argv[] = {name, file, nullptr};
-            host_start(2, argv, main_checking_the_held_descriptor, main_never_entered);
+            host::start(2, argv, main_checking_the_held_descriptor, main_never_entered);
         });
         EXPECT_EQ(r.status, 0) << "descriptor " << c.fd;
     }

@@ -20,19 +20,19 @@ constexpr size_t kTextMax = kStartupTextBytes - 1;
 int16_t kept_message[kStartupMessageBytes / 2];
 int16_t kept_length = 0;
 
-bool refuse_with(std::string* error, const char* fault) {
+bool refuse_with(std::string* error, const std::string& fault) {
     if (error != nullptr) *error = fault;
     return false;
 }
 
 // A refusal that shows what the user wrote: on one line, and short.
-bool refuse_with(std::string* error, const char* fault, std::string_view given) {
+bool refuse_with(std::string* error, const std::string& fault, std::string_view given) {
     constexpr size_t kShownMax = 40;
     std::string shown;
     for (const char c : given.substr(0, kShownMax))
         shown += static_cast<unsigned char>(c) < ' ' || c == '\x7f' ? '?' : c;
     if (given.size() > kShownMax) shown += "...";
-    return refuse_with(error, (std::string(fault) + ": " + shown).c_str());
+    return refuse_with(error, fault + ": " + shown);
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -70,7 +70,9 @@ bool put_out_name(std::string_view text, char* field, std::string* error) {
     host::complete_name(name);
     if (host::internal_form(name, field)) return true;
     if (host::node_number(name.node) < 0) return refuse_with(error, "OUT file on a node that has no directory", text);
-    return refuse_with(error, "OUT file on a node past the 255 that node numbers can name", text);
+    return refuse_with(error, "OUT file on a node past the " + std::to_string(host::kHighestNodeNumber) +
+                                  " that node numbers can name",
+                       text);
 }
 
 // The run-option list between the slashes: OUT and a file name.
@@ -88,8 +90,8 @@ bool read_run_options(std::string_view list, char* out_field, std::string* error
 
 } // namespace
 
-bool build_startup_message(int argc, const char* const* argv, int16_t* message,
-                           int16_t* length, std::string* error) {
+bool host::build_startup_message(int argc, const char* const* argv, int16_t* message,
+                                 int16_t* length, std::string* error) {
     char* bytes = reinterpret_cast<char*>(message);
     std::memset(bytes, 0, kStartupMessageBytes);
     message[0] = -1;
@@ -110,13 +112,14 @@ bool build_startup_message(int argc, const char* const* argv, int16_t* message,
         text = text.substr(close + 1);
     }
     text = trimmed(text);
-    if (text.size() > kTextMax) return refuse_with(error, "parameter text longer than 529 bytes");
+    if (text.size() > kTextMax)
+        return refuse_with(error, "parameter text longer than " + std::to_string(kTextMax) + " bytes");
     std::memcpy(bytes + kStartupTextAt, text.data(), text.size());
     *length = static_cast<int16_t>(kStartupTextAt + text.size() + 1);
     return true;
 }
 
-bool keep_startup_message(int argc, const char* const* argv, std::string* error) {
+bool host::keep_startup_message(int argc, const char* const* argv, std::string* error) {
     return build_startup_message(argc, argv, kept_message, &kept_length, error);
 }
 

@@ -8,5 +8,5 @@ bool host::testing::begin_run(std::string* error) { return host::begin_run(error
 
 bool host::testing::build_startup_message(int argc, const char* const* argv, int16_t* message,
                                           int16_t* length, std::string* error) {
-    return ::build_startup_message(argc, argv, message, length, error);
+    return host::build_startup_message(argc, argv, message, length, error);
 }

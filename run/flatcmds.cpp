@@ -17,8 +17,6 @@ TokenArea TOKENAREA;
 
 namespace {
 
-constexpr int16_t kOutNameRoom = 36;
-
 struct RunState {
     int16_t chain_switch = 0; // -1: every listed line carries the file chain
     FILESTACK stack;
@@ -34,14 +32,19 @@ constexpr int16_t kCompleted = 0;
 constexpr int16_t kReadAborted = 1;
 constexpr int16_t kUsageError = 2;
 
-[[noreturn]] void end_run(int16_t completion_code) {
+// After a listing that stopped short, or run parameters that were wrong, the
+// stop carries `why` beside the completion code, for the platform to show.
+[[noreturn]] void end_run(int16_t completion_code, std::string_view why = {}) {
     CLOSEALLEDIT();
-    PROCESS_STOP_(nullptr, nullptr, 0, &completion_code);
+    PROCESS_STOP_(nullptr, why.data(), static_cast<int16_t>(why.size()), &completion_code);
 }
 
-[[noreturn]] void help_and_end(int16_t completion_code) {
+// The help text, then the end of the run; when the run parameters were
+// wrong, the stop carries `why` and the word refused, if any.
+[[noreturn]] void help_and_end(int16_t completion_code, std::string_view why = ""sv, std::string_view word = ""sv) {
     PRINTHELP();
-    end_run(completion_code);
+    OUTPTR = move_text(move_text(OUTBUF, why), word);
+    end_run(completion_code, {OUTBUF, static_cast<size_t>(OUTPTR - OUTBUF)});
 }
 
 bool token_is(const TOKEN& token, std::string_view word) {
@@ -53,12 +56,12 @@ bool token_is(const TOKEN& token, std::string_view word) {
 void open_out() {
     int16_t name_length = 0;
     OLDFILENAME_TO_FILENAME_(reinterpret_cast<const int16_t*>(STARTUPMSG + kStartupOutAt), OUTBUF,
-                             kOutNameRoom, &name_length);
+                             kNameBytes, &name_length);
     if (OPENOUTFILE(OUTBUF, name_length, &OUTFNUM) == 0) return;
-    constexpr std::string_view text = "Can't open OUT file"sv;
-    OUTPTR = move_text(OUTBUF, text);
+    constexpr std::string_view kStopText = "Can't open OUT file"sv;
+    OUTPTR = move_text(OUTBUF, kStopText);
     const int16_t abnormal = 1;
-    PROCESS_STOP_(&abnormal, OUTBUF, static_cast<int16_t>(text.size()), nullptr);
+    PROCESS_STOP_(&abnormal, OUTBUF, static_cast<int16_t>(kStopText.size()), nullptr);
 }
 
 // The parameter text, upshifted in place and split into TOKENAREA.
@@ -77,9 +80,12 @@ int16_t check_keyword() {
     const TOKEN* tokens = TOKENAREA.TOKENS;
     if (token_is(tokens[0], "-H"sv) || token_is(tokens[0], "-HELP"sv)) help_and_end(kCompleted);
     if (tokens[1].LEN == 0 && tokens[2].LEN == 0) return 0;
-    if (token_is(tokens[1], "FILECHAIN"sv) && tokens[2].LEN == 0) return -1;
+    const bool chained = token_is(tokens[1], "FILECHAIN"sv);
+    if (chained && tokens[2].LEN == 0) return -1;
     write_text_line("Unknown key word used"sv);
-    help_and_end(kUsageError);
+    // The word refused: the second token, or the third after FILECHAIN.
+    const TOKEN& word = tokens[chained ? 2 : 1];
+    help_and_end(kUsageError, "unknown key word: "sv, {word.START, static_cast<size_t>(word.LEN)});
 }
 
 // Adds a name, as it is displayed, at OUTPTR.
@@ -121,12 +127,21 @@ void write_listed_line(const RunState& run) {
 [[noreturn, gnu::noinline]] void report_loop(const RunState& run) {
     write_text_line("*** Error ***"sv);
     OUTPTR = move_text(OUTBUF, "File "sv);
+    const char* const name = OUTPTR;
     add_display_name(run.error_name, run.error_name_length);
+    // The stop's text, "NAME calls itself", from the name as shown, which the
+    // chain report's lines overwrite: a second display of it would keep the
+    // display out of the listing loop (some 70 instructions a line with the
+    // file chain).
+    constexpr std::string_view kCallsItself = " calls itself"sv;
+    char loop_why[kNameBytes + kCallsItself.size()];
+    const char* const why_end =
+        move_text(move_bytes(loop_why, name, static_cast<int16_t>(OUTPTR - name)), kCallsItself);
     OUTPTR = move_text(OUTPTR, " calles itself!"sv);
     write_built_line();
     PRINTFILECHAIN(&run.stack);
     write_text_line("Read aborted"sv);
-    end_run(kReadAborted);
+    end_run(kReadAborted, {loop_why, static_cast<size_t>(why_end - loop_why)});
 }
 
 [[noreturn, gnu::noinline]] void report_too_deep(const RunState& run) {
@@ -136,7 +151,10 @@ void write_listed_line(const RunState& run) {
     write_built_line();
     PRINTFILECHAIN(&run.stack);
     write_text_line("Read aborted"sv);
-    end_run(kReadAborted);
+    // A text as it stands: built as the line above, with DNUMOUT, it cost
+    // the listing loop some 4 instructions a line.
+    static_assert(kMaxChainedFiles == 10, "the stop's text gives the number");
+    end_run(kReadAborted, "more than 10 files chained"sv);
 }
 
 [[noreturn, gnu::noinline]] void report_file_error(const RunState& run, int16_t error) {
@@ -147,7 +165,7 @@ void write_listed_line(const RunState& run) {
     write_built_line();
     if (run.stack.LEVEL > 0) PRINTFILECHAIN(&run.stack);
     write_text_line("Read aborted"sv);
-    end_run(kReadAborted);
+    end_run(kReadAborted, kStopFileError);
 }
 
 // One piece for the compiler: every call that a line makes, down to the
@@ -191,7 +209,7 @@ void FLATCMDS() {
     open_out();
     if (STARTUPMSG[kStartupTextAt] == 0) {
         write_text_line("OBEY File name missing"sv);
-        help_and_end(kUsageError);
+        help_and_end(kUsageError, "OBEY file name missing"sv);
     }
     split_parameters();
     PRINTBANNER();
@@ -202,6 +220,9 @@ void FLATCMDS() {
 void show_version() {
     ORPYXLLIK();
     open_out();
+    // This program's version first, as GNU tools begin theirs; then what the
+    // version entry writes.
+    write_text_line("flatcmds " FLATCMDS_VERSION);
     T5309H02_FLATCMDS101_06SEP2001();
     PROCESS_STOP_(nullptr, nullptr, 0, nullptr);
 }

@@ -20,7 +20,6 @@ constexpr size_t kFilechainHelpSplit = 64;
 constexpr std::string_view kBannerStart = "FLATCMDS (101) - T5309H02 - (06Sep2001)   System "sv;
 constexpr std::string_view kBannerRunning = ", running NSK "sv;
 constexpr std::string_view kNotice = "Every OBEY command is listed as the lines of the file it names."sv;
-constexpr int16_t kReleaseLetterOffset = 10;
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "platform/guardian.h"
 #include "platform/testing.h"
 #include "run/flatcmds.h"
+#include "support/listing.h"
 #include "support/sandbox.h"
 
 using test_support::run_in_child;
@@ -35,19 +36,9 @@ std::vector<std::string> lines_of(void (*print)()) {
 
 TEST(Help, IsEightExactLines) {
     Sandbox box;
-    const std::vector<std::string> expected = {
-        "Command syntax is:",
-        "  FLATCMDS [/OUT <file>/] <OBEY-file> [[,]FILECHAIN]",
-        "where",
-        "  <OBEY-file>    is an EDIT type OBEY file.",
-        "  FILECHAIN       optional key word causing FLATCMDS, to display",
-        "                 each obey line along with the file tree.",
-        "e.g.",
-        "  FLATCMDS /OUT $S.#ZVK/ STRTCOLD,FILECHAIN",
-    };
     const std::vector<size_t> sizes = {18, 52, 5, 43, 64, 57, 4, 43};
     const auto lines = lines_of(PRINTHELP);
-    ASSERT_EQ(lines, expected);
+    ASSERT_EQ(lines, test_support::kHelp);
     for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].size(), sizes[i]) << i;
 }
 

@@ -3,6 +3,8 @@
 // output (OUT, the home terminal as a stream), standard error and exit status
 // compared with what the user must see.
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/flatcmds.h"
@@ -25,9 +28,14 @@ using test_support::Sandbox;
 using test_support::Lines;
 using test_support::banner_line;
 using test_support::cat;
+using test_support::chain_files;
+using test_support::kHelp;
 using test_support::lines_of_chain;
 using test_support::local;
+using test_support::place;
 using test_support::report_of_chain;
+using test_support::said;
+using test_support::kTryHelp;
 
 namespace {
 
@@ -47,17 +55,6 @@ Lines banner(const std::string& node = "\\PROD", const std::string& release = "L
     return {banner_line(node, release), kNotice};
 }
 
-const Lines kHelp = {
-    "Command syntax is:",
-    "  FLATCMDS [/OUT <file>/] <OBEY-file> [[,]FILECHAIN]",
-    "where",
-    "  <OBEY-file>    is an EDIT type OBEY file.",
-    "  FILECHAIN       optional key word causing FLATCMDS, to display",
-    std::string(17, ' ') + "each obey line along with the file tree.",
-    "e.g.",
-    "  FLATCMDS /OUT $S.#ZVK/ STRTCOLD,FILECHAIN",
-};
-
 // A host file below the root and its content; a path ending in / is a
 // directory.
 using Tree = std::vector<std::pair<std::string, std::string>>;
@@ -68,26 +65,17 @@ struct Case {
     std::vector<std::string> args;
     Lines out;  // every line of OUT, in order
     int status = 0;
-    // None: nothing on stderr; else one line that holds this text.
+    // None: nothing on stderr; a text of whole lines: that text; else one
+    // line that holds this text.
     std::optional<std::string> err = std::nullopt;
     std::map<std::string, std::string> env = {}; // settings over the sandbox's
     std::string out_file = ""; // OUT is this host file, and stdout stays empty
     bool tail = false;         // `out` is the end of OUT only
     std::string input = "";    // standard input; empty: /dev/null
+    bool terminal = false;     // standard output is a pseudo-terminal
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-
-// F1 to Fn, each calling the next; the last one holds `last` besides its line.
-Tree chain_of(int n, const std::string& last = "") {
-    Tree tree;
-    for (int i = 1; i <= n; ++i) {
-        std::string content = "in F" + std::to_string(i) + "\n";
-        content += i < n ? "obey F" + std::to_string(i + 1) + "\n" : last;
-        tree.emplace_back(local("F" + std::to_string(i)), content);
-    }
-    return tree;
-}
 
 const Tree kStrtcoldTree = {
     {local("STRTCOLD"), "== cold start\n\n   indented line\n  Obey net\nlast line\n"},
@@ -106,6 +94,18 @@ const Lines kStrtcoldChained = {
 
 const Tree kATree = {{local("A"), "a1\n"}};
 
+const std::string kNameMissing = said({"OBEY file name missing"}) + kTryHelp;
+const std::string kNoSuchFile = "error 11 (no such file or subvolume)";
+const std::string kIllegalName = "error 13 (illegal name)";
+const std::string kLineTooLong = "error 21 (line too long or illegal count)";
+
+// F1 to F10 chained, and an OBEY command in F10 on its second line.
+std::string more_than_ten_chained() {
+    Lines lines = {place("F10", 2) + "more than 10 files chained"};
+    for (int i = 9; i >= 1; --i) lines.push_back(place("F" + std::to_string(i), 2) + "obeyed from here");
+    return said(lines);
+}
+
 Lines listing_of_a(const Lines& listed) { return cat({banner(), listed, {"Read successful"}}); }
 
 // The parameter text A, blanks and FILECHAIN, `bytes` long.
@@ -117,41 +117,46 @@ std::vector<Case> cases() {
     std::vector<Case> all = {
         // What the run writes, path by path.
         {.name = "NoParameters", .tree = kATree, .args = {},
-         .out = cat({{"OBEY File name missing"}, kHelp}), .status = 2},
+         .out = cat({{"OBEY File name missing"}, kHelp}), .status = 2, .err = kNameMissing},
         // The program reads no parameters from standard input.
         {.name = "NoParametersAndAFileNameOnStandardInput", .tree = kATree, .args = {},
-         .out = cat({{"OBEY File name missing"}, kHelp}), .status = 2, .input = "A\n"},
+         .out = cat({{"OBEY File name missing"}, kHelp}), .status = 2, .err = kNameMissing, .input = "A\n"},
         {.name = "BlankParameters", .tree = kATree, .args = {"   "},
-         .out = cat({{"OBEY File name missing"}, kHelp}), .status = 2},
+         .out = cat({{"OBEY File name missing"}, kHelp}), .status = 2, .err = kNameMissing},
         {.name = "Listing", .tree = kStrtcoldTree, .args = {"STRTCOLD"},
          .out = cat({banner(), kStrtcoldPlain, {"Read successful"}})},
         {.name = "EmptyFile", .tree = {{local("A"), ""}}, .args = {"A"},
          .out = listing_of_a({})},
         {.name = "CallsItself", .tree = {{local("A"), "a1\nOBEY A\nnever\n"}}, .args = {"A"},
          .out = cat({banner(), {"a1", "*** Error ***", "File $SYSTEM.STARTUP.A calles itself!",
-                                "$SYSTEM.STARTUP.A", " $SYSTEM.STARTUP.A", "Read aborted"}}), .status = 1},
+                                "$SYSTEM.STARTUP.A", " $SYSTEM.STARTUP.A", "Read aborted"}}), .status = 1,
+         .err = said({place("A", 2) + "$SYSTEM.STARTUP.A calls itself"})},
         {.name = "CallsItselfThroughAnother",
          .tree = {{local("A"), "obey b\nnever\n"}, {local("B"), "b1\nO \\prod.$system.startup.a\n"}},
          .args = {"A,FILECHAIN"},
          .out = cat({banner(), {"$SYSTEM.STARTUP.A $SYSTEM.STARTUP.B: b1", "*** Error ***",
                                 "File $SYSTEM.STARTUP.A calles itself!", "$SYSTEM.STARTUP.A",
-                                " $SYSTEM.STARTUP.B", "  $SYSTEM.STARTUP.A", "Read aborted"}}), .status = 1},
-        {.name = "TenFilesChained", .tree = chain_of(10), .args = {"F1"},
+                                " $SYSTEM.STARTUP.B", "  $SYSTEM.STARTUP.A", "Read aborted"}}), .status = 1,
+         .err = said({place("B", 2) + "$SYSTEM.STARTUP.A calls itself", place("A", 1) + "obeyed from here"})},
+        {.name = "TenFilesChained", .tree = chain_files(10), .args = {"F1"},
          .out = cat({banner(), lines_of_chain(10), {"Read successful"}})},
-        {.name = "MoreThanTenFilesChained", .tree = chain_of(10, "obey F11\n"), .args = {"F1"},
+        {.name = "MoreThanTenFilesChained", .tree = chain_files(10, "obey F11\n"), .args = {"F1"},
          .out = cat({banner(), lines_of_chain(10), {"More than 10 files chained"}, report_of_chain(10),
-                     {"Read aborted"}}), .status = 1},
+                     {"Read aborted"}}), .status = 1, .err = more_than_ten_chained()},
         {.name = "TopFileMissing", .tree = kATree, .args = {"NOSUCH"},
          .out = cat({banner(), {"Error 11 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.NOSUCH",
-                                "Read aborted"}}), .status = 1},
+                                "Read aborted"}}), .status = 1,
+         .err = said({"$SYSTEM.STARTUP.NOSUCH: " + kNoSuchFile})},
         {.name = "TopFileIsDirectory", .tree = {{local("SUB") + "/", ""}}, .args = {"SUB"},
          .out = cat({banner(), {"Error 2 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.SUB",
-                                "Read aborted"}}), .status = 1},
+                                "Read aborted"}}), .status = 1,
+         .err = said({"$SYSTEM.STARTUP.SUB: error 2 (not an EDIT file: a directory, FIFO, socket, device or process)"})},
         {.name = "NestedFileMissing",
          .tree = {{local("A"), "a1\nobey b\nnever\n"}, {local("B"), "b1\nO MISSING\n"}}, .args = {"A"},
          .out = cat({banner(), {"a1", "b1", "Error 11 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.MISSING",
                                 "$SYSTEM.STARTUP.A", " $SYSTEM.STARTUP.B", "  $SYSTEM.STARTUP.MISSING",
-                                "Read aborted"}}), .status = 1},
+                                "Read aborted"}}), .status = 1,
+         .err = said({place("B", 2) + "$SYSTEM.STARTUP.MISSING: " + kNoSuchFile, place("A", 2) + "obeyed from here"})},
         // 123 bytes is the longest line the run takes; a longer one fails the read.
         {.name = "NestedLineTooLong",
          .tree = {{local("A"), "obey b\n"},
@@ -159,11 +164,13 @@ std::vector<Case> cases() {
          .args = {"A"},
          .out = cat({banner(), {"b1", std::string(123, 'x'),
                                 "Error 21 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.B",
-                                "$SYSTEM.STARTUP.A", " $SYSTEM.STARTUP.B", "Read aborted"}}), .status = 1},
+                                "$SYSTEM.STARTUP.A", " $SYSTEM.STARTUP.B", "Read aborted"}}), .status = 1,
+         .err = said({place("B", 3) + "$SYSTEM.STARTUP.B: " + kLineTooLong, place("A", 1) + "obeyed from here"})},
         {.name = "TopLineTooLong",
          .tree = {{local("A"), std::string(123, 'x') + "\n" + std::string(124, 'y') + "\nnever\n"}}, .args = {"A"},
          .out = cat({banner(), {std::string(123, 'x'), "Error 21 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.A",
-                                "Read aborted"}}), .status = 1},
+                                "Read aborted"}}), .status = 1,
+         .err = said({place("A", 2) + "$SYSTEM.STARTUP.A: " + kLineTooLong})},
         // A CR before the LF is not part of the line, nor of a name on it.
         {.name = "CrlfLines",
          .tree = {{local("A"), std::string(123, 'x') + "\r\n\r\nO b\r\na2\r\n"}, {local("B"), "b1\r\n"}},
@@ -174,16 +181,19 @@ std::vector<Case> cases() {
          .args = {"A"},
          .out = cat({banner(), {std::string(3, '\0'), "", std::string(123, '\0'), "Read successful"}})},
         {.name = "FileOfNulBytesTooLong", .tree = {{local("A"), std::string(200, '\0')}}, .args = {"A"},
-         .out = cat({banner(), {"Error 21 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.A", "Read aborted"}}), .status = 1},
+         .out = cat({banner(), {"Error 21 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.A", "Read aborted"}}), .status = 1,
+         .err = said({place("A", 1) + "$SYSTEM.STARTUP.A: " + kLineTooLong})},
         // A zero byte ends an OBEY line for the reader: the name is empty.
         {.name = "NulAfterTheObeyWord", .tree = {{local("A"), "a1\nO " + std::string(1, '\0') + "b\n"}, {local("B"), "b1\n"}},
          .args = {"A"},
          .out = cat({banner(), {"a1", "Error 13 while accessing OBEY file: ", "$SYSTEM.STARTUP.A", " ",
-                                "Read aborted"}}), .status = 1},
+                                "Read aborted"}}), .status = 1,
+         .err = said({place("A", 2) + "(empty name): " + kIllegalName})},
         {.name = "NestedFileOnMissingNode", .tree = {{local("A"), "O \\WEST.$SYSTEM.STARTUP.B\n"}},
          .args = {"A"},
          .out = cat({banner(), {"Error 18 while accessing OBEY file: \\WEST.$SYSTEM.STARTUP.B",
-                                "$SYSTEM.STARTUP.A", " \\WEST.$SYSTEM.STARTUP.B", "Read aborted"}}), .status = 1},
+                                "$SYSTEM.STARTUP.A", " \\WEST.$SYSTEM.STARTUP.B", "Read aborted"}}), .status = 1,
+         .err = said({place("A", 1) + "\\WEST.$SYSTEM.STARTUP.B: error 18 (no such node)"})},
         // Names on another node keep their node in the prefix and in the report.
         {.name = "ChainThroughAnotherNode",
          .tree = {{local("A"), "a1\nobey \\east.$system.startup.b\n"},
@@ -192,7 +202,9 @@ std::vector<Case> cases() {
          .out = cat({banner(), {"$SYSTEM.STARTUP.A: a1", "$SYSTEM.STARTUP.A \\EAST.$SYSTEM.STARTUP.B: b1",
                                 "Error 11 while accessing OBEY file: \\EAST.$SYSTEM.STARTUP.GONE",
                                 "$SYSTEM.STARTUP.A", " \\EAST.$SYSTEM.STARTUP.B", "  \\EAST.$SYSTEM.STARTUP.GONE",
-                                "Read aborted"}}), .status = 1},
+                                "Read aborted"}}), .status = 1,
+         .err = said({"E/east/G/system/startup/b:2: \\EAST.$SYSTEM.STARTUP.GONE: " + kNoSuchFile,
+                      place("A", 2) + "obeyed from here"})},
 
         // The parameter texts.
         {.name = "HelpH", .tree = kATree, .args = {"-h"}, .out = cat({banner(), kHelp})},
@@ -201,11 +213,14 @@ std::vector<Case> cases() {
         {.name = "HelpMixed", .tree = kATree, .args = {"-Help"}, .out = cat({banner(), kHelp})},
         {.name = "HelpBeforeKeyword", .tree = kATree, .args = {"-H,FILECHAIN"}, .out = cat({banner(), kHelp})},
         {.name = "HelpTooShortIsAFileName", .tree = kATree, .args = {"-HEL"},
-         .out = cat({banner(), {"Error 13 while accessing OBEY file: " + kAnyRest, "Read aborted"}}), .status = 1},
+         .out = cat({banner(), {"Error 13 while accessing OBEY file: " + kAnyRest, "Read aborted"}}), .status = 1,
+         .err = said({"-HEL: " + kIllegalName})},
         {.name = "HelpTooLongIsAFileName", .tree = kATree, .args = {"-HELPS"},
-         .out = cat({banner(), {"Error 13 while accessing OBEY file: " + kAnyRest, "Read aborted"}}), .status = 1},
+         .out = cat({banner(), {"Error 13 while accessing OBEY file: " + kAnyRest, "Read aborted"}}), .status = 1,
+         .err = said({"-HELPS: " + kIllegalName})},
         {.name = "SingleCommaIsAnEmptyName", .tree = kATree, .args = {","},
-         .out = cat({banner(), {"Error 13 while accessing OBEY file: " + kAnyRest, "Read aborted"}}), .status = 1},
+         .out = cat({banner(), {"Error 13 while accessing OBEY file: " + kAnyRest, "Read aborted"}}), .status = 1,
+         .err = said({"(empty name): " + kIllegalName})},
         {.name = "LongestParameterText", .tree = kATree, .args = {long_parameters(529)},
          .out = listing_of_a({"$SYSTEM.STARTUP.A: a1"})},
 
@@ -213,10 +228,14 @@ std::vector<Case> cases() {
         // arguments they are parameter text like any other word.
         {.name = "HelpDoubleDash", .tree = kATree, .args = {"--help"}, .out = cat({banner(), kHelp})},
         {.name = "HelpDoubleDashAndMore", .tree = kATree, .args = {"--help", "FILECHAIN"},
-         .out = cat({banner(), {"Error 13 while accessing OBEY file: --HELP", "Read aborted"}}), .status = 1},
-        {.name = "Version", .tree = kATree, .args = {"--version"}, .out = banner()},
+         .out = cat({banner(), {"Error 13 while accessing OBEY file: --HELP", "Read aborted"}}), .status = 1,
+         .err = said({"--HELP: " + kIllegalName})},
+        // The version of project(), then the banner.
+        {.name = "Version", .tree = kATree, .args = {"--version"},
+         .out = cat({{"flatcmds " FLATCMDS_VERSION}, banner()})},
         {.name = "VersionAndMore", .tree = kATree, .args = {"--version", "FILECHAIN"},
-         .out = cat({banner(), {"Error 13 while accessing OBEY file: --VERSION", "Read aborted"}}), .status = 1},
+         .out = cat({banner(), {"Error 13 while accessing OBEY file: --VERSION", "Read aborted"}}), .status = 1,
+         .err = said({"--VERSION: " + kIllegalName})},
         {.name = "VersionWithMalformedSetting", .tree = kATree, .args = {"--version"}, .out = {}, .status = 2,
          .err = "GUARDIAN_NODE", .env = {{"GUARDIAN_NODE", "PROD"}}},
 
@@ -253,9 +272,29 @@ std::vector<Case> cases() {
         {.name = "OutOnMissingVolume", .tree = kATree, .args = {"/OUT", "$NOVOL.LISTS.A/", "A"}, .out = {},
          .status = 1,
          .err = "Can't open OUT file\nflatcmds: \\PROD.$NOVOL.LISTS.A: error 14 (no such volume, device or process)\n"},
+        // OUT is not standard output: standard error says why all the same.
+        {.name = "TopFileMissingListedToAnEditFile", .tree = kATree, .args = {"/OUT", "LISTING/", "NOSUCH"},
+         .out = cat({banner(), {"Error 11 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.NOSUCH",
+                                "Read aborted"}}), .status = 1,
+         .err = said({"$SYSTEM.STARTUP.NOSUCH: " + kNoSuchFile}), .out_file = local("LISTING")},
         // Blanks before the run-option list are skipped, as a command interpreter skips them.
         {.name = "BlanksBeforeRunOptions", .tree = kATree, .args = {" /OUT X/ A"}, .out = listing_of_a({"a1"}),
          .out_file = local("X")},
+
+        // On a terminal OUT the closing message says why; nothing goes to
+        // standard error.
+        {.name = "NestedFileMissingOnATerminal",
+         .tree = {{local("A"), "a1\nobey b\n"}, {local("B"), "O MISSING\n"}}, .args = {"A"},
+         .out = cat({banner(), {"a1", "Error 11 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.MISSING",
+                                "$SYSTEM.STARTUP.A", " $SYSTEM.STARTUP.B", "  $SYSTEM.STARTUP.MISSING",
+                                "Read aborted"}}), .status = 1, .terminal = true},
+        {.name = "CallsItselfOnATerminal", .tree = {{local("A"), "OBEY A\n"}}, .args = {"A"},
+         .out = cat({banner(), {"*** Error ***", "File $SYSTEM.STARTUP.A calles itself!", "$SYSTEM.STARTUP.A",
+                                " $SYSTEM.STARTUP.A", "Read aborted"}}), .status = 1, .terminal = true},
+        {.name = "NoParametersOnATerminal", .tree = kATree, .args = {},
+         .out = cat({{"OBEY File name missing"}, kHelp}), .status = 2, .terminal = true},
+        {.name = "UnknownKeyWordOnATerminal", .tree = kATree, .args = {"A", "X"},
+         .out = cat({banner(), {"Unknown key word used"}, kHelp}), .status = 2, .terminal = true},
 
         // The bundled example tree lists whole.
         {.name = "ExampleTree", .tree = {}, .args = {"STRTCOLD,", "FILECHAIN"},
@@ -275,15 +314,18 @@ std::vector<Case> cases() {
     for (const auto& [name, args] : chained)
         all.push_back({.name = name, .tree = kStrtcoldTree, .args = args,
                        .out = cat({banner(), kStrtcoldChained, {"Read successful"}})});
-    const std::vector<std::pair<std::string, std::string>> refused = {
-        {"KeywordThenThirdWord", "STRTCOLD,FILECHAIN,X"},
-        {"KeywordTooLong", "STRTCOLD,FILECHAINX"},
-        {"KeywordTooShort", "STRTCOLD,FILE"},
-        {"HelpAsSecondWord", "STRTCOLD,-H"},
+    // The word refused: the second, or the third after FILECHAIN, upshifted.
+    const std::vector<std::tuple<std::string, std::string, std::string>> refused = {
+        {"KeywordThenThirdWord", "STRTCOLD,FILECHAIN,X", "X"},
+        {"KeywordTooLong", "STRTCOLD,FILECHAINX", "FILECHAINX"},
+        {"KeywordTooLongInLowerCase", "strtcold filechainx", "FILECHAINX"},
+        {"KeywordTooShort", "STRTCOLD,FILE", "FILE"},
+        {"HelpAsSecondWord", "STRTCOLD,-H", "-H"},
     };
-    for (const auto& [name, text] : refused)
+    for (const auto& [name, text, word] : refused)
         all.push_back({.name = name, .tree = kStrtcoldTree, .args = {text},
-                       .out = cat({banner(), {"Unknown key word used"}, kHelp}), .status = 2});
+                       .out = cat({banner(), {"Unknown key word used"}, kHelp}), .status = 2,
+                       .err = said({"unknown key word: " + word}) + kTryHelp});
     return all;
 }
 
@@ -303,6 +345,24 @@ Lines fill_any_rest(Lines want, const Lines& got) {
         if (got[i].starts_with(fixed)) want[i] = got[i];
     }
     return want;
+}
+
+// The command run with a pseudo-terminal as standard output: `out` is what
+// the terminal showed, its CR LF line ends as LF.
+ChildResult run_on_terminal(const Command& command) {
+    int master = -1, slave = -1;
+    EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    test_support::Program program(command, {.stdout_fd = slave});
+    close(slave);
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) // EIO once the run has ended
+        shown.append(buffer, static_cast<size_t>(n));
+    close(master);
+    ChildResult r = program.wait();
+    for (size_t at; (at = shown.find("\r\n")) != std::string::npos;) shown.erase(at, 1);
+    r.out = shown;
+    return r;
 }
 
 void make_tree(const Sandbox& box, const Tree& tree) {
@@ -326,7 +386,7 @@ TEST_P(Run, WritesItsOutAndEndsWithItsStatus) {
     const std::string root = command.env.at("GUARDIAN_ROOT");
     std::set<std::string> files = host_files(root);
 
-    const ChildResult r = test_support::run_program(command, {.input = c.input});
+    const ChildResult r = c.terminal ? run_on_terminal(command) : test_support::run_program(command, {.input = c.input});
 
     EXPECT_EQ(r.status, c.status);
     test_support::expect_stderr(r.err, c.err);
@@ -372,7 +432,8 @@ TEST(OddLines, AreListedByteForByte) {
         SCOPED_TRACE(chained ? "FILECHAIN" : "plain");
         Lines expected;
         for (const std::string& line : lines) expected.push_back((chained ? "$SYSTEM.STARTUP.ODD: " : "") + line);
-        const ChildResult r = test_support::run_program(test_support::flatcmds_command(box, {chained ? "ODD,FILECHAIN" : "ODD"}));
+        const ChildResult r =
+            test_support::run_program(test_support::flatcmds_command(box, {chained ? "ODD,FILECHAIN" : "ODD"}));
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(out_lines(r.out), test_support::with_notice(cat({banner(), expected, {"Read successful"}})));
     }
@@ -382,8 +443,9 @@ TEST(OddLines, AreListedByteForByte) {
         const ChildResult r = test_support::run_program(test_support::flatcmds_command(box, {"LONG"}));
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(out_lines(r.out),
-                  test_support::with_notice(cat({banner(), {"before", "Error 21 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.LONG",
-                                              "Read aborted"}})));
+                  test_support::with_notice(cat(
+                      {banner(),
+                       {"before", "Error 21 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.LONG", "Read aborted"}})));
     }
 }
 
@@ -408,6 +470,27 @@ TEST(ClosedPipe, EndsTheRunBySigpipe) {
     EXPECT_EQ(box.read("status"), "141\n");
 }
 
+// Standard error says why after the listing is handed to the host, so that
+// `>file 2>&1` keeps the two in order.
+TEST(StoppedShort, WhyComesAfterTheListingInAFileOfBoth) {
+    Sandbox box;
+    box.write(local("A"), "a1\nobey b\n");
+    box.write(local("B"), "b1\nO MISSING\n");
+    Command command = test_support::flatcmds_command(box, {"A"});
+    command.prepare = [] { dup2(STDOUT_FILENO, STDERR_FILENO); };
+
+    const ChildResult r = test_support::run_program(command);
+
+    EXPECT_EQ(r.status, 1);
+    const Lines listing = cat({banner(), {"a1", "b1", "Error 11 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.MISSING",
+                                          "$SYSTEM.STARTUP.A", " $SYSTEM.STARTUP.B", "  $SYSTEM.STARTUP.MISSING",
+                                          "Read aborted"}});
+    EXPECT_EQ(out_lines(r.out),
+              test_support::with_notice(cat({listing, test_support::split_lines(said(
+                                                         {place("B", 2) + "$SYSTEM.STARTUP.MISSING: " + kNoSuchFile,
+                                                          place("A", 2) + "obeyed from here"}))})));
+}
+
 // Without GUARDIAN_ROOT, in a directory with no G at or above it, the first
 // name looked up says why nothing can be found; once a run.
 TEST(MissingRoot, FirstLookupSaysNoGDirectoryWasFound) {
@@ -423,8 +506,11 @@ TEST(MissingRoot, FirstLookupSaysNoGDirectoryWasFound) {
     fs::remove_all(nowhere);
 
     EXPECT_EQ(r.status, 1);
-    test_support::expect_stderr(r.err, "no G directory");
-    EXPECT_NE(r.err.find("GUARDIAN_ROOT"), std::string::npos) << r.err;
+    const Lines err = test_support::split_lines(r.err);
+    ASSERT_EQ(err.size(), 2u) << r.err;
+    EXPECT_NE(err[0].find("no G directory"), std::string::npos) << r.err;
+    EXPECT_NE(err[0].find("GUARDIAN_ROOT"), std::string::npos) << r.err;
+    EXPECT_EQ(err[1], "flatcmds: $SYSTEM.STARTUP.A: error 14 (no such volume, device or process)");
     EXPECT_NE(r.out.find("Error 14 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.A"), std::string::npos) << r.out;
 }
 

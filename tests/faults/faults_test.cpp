@@ -45,7 +45,9 @@ using test_support::flatcmds_command;
 using test_support::lines_of_chain;
 using test_support::local;
 using test_support::notice;
+using test_support::place;
 using test_support::report_of_chain;
+using test_support::said;
 using test_support::split_lines;
 
 namespace {
@@ -168,11 +170,9 @@ Step mode(const std::string& rel, mode_t m) {
 
 // F1 to Fn, each calling the next.
 Step chain_of(int n) {
-    std::vector<std::pair<std::string, std::string>> tree;
-    for (int i = 1; i <= n; ++i)
-        tree.emplace_back("F" + std::to_string(i),
-                          "in F" + std::to_string(i) + "\n" + (i < n ? "obey F" + std::to_string(i + 1) + "\n" : ""));
-    return files(tree);
+    return [n](const Sandbox& box) {
+        for (const auto& [path, content] : test_support::chain_files(n)) box.write(path, content);
+    };
 }
 
 // --- Faults, end to end ---------------------------------------------------------
@@ -187,7 +187,8 @@ struct Case {
     std::string out_file = ""; // the listing is in this host file, and standard output stays empty
     std::string out_file_before = ""; // what that file held before the banner
     int status = 0;
-    // None: nothing on stderr; else one line that holds this text.
+    // None: nothing on stderr; a text of whole lines: that text; else one
+    // line that holds this text.
     std::optional<std::string> err = std::nullopt;
     std::vector<std::pair<std::string, std::string>> kept = {}; // host files and their content afterwards
     std::vector<std::string> never_made = {};                     // host paths that must not exist
@@ -204,6 +205,15 @@ const std::string kLongWord(200, 'A');
 const std::string kOutIncomplete = "flatcmds: OUT is incomplete: error 45 (disk full or file too large)";
 
 const std::string kNotAnEditFile = "error 2 (not an EDIT file: a directory, FIFO, socket, device or process)";
+const std::string kNoPermission = "error 48 (permission denied)";
+const std::string kLinkLoop = "error 59 (symbolic-link loop or host path too long)";
+const std::string kNoDescriptor = "error 32 (too many open files)";
+const std::string kIllegalName = "error 13 (illegal name)";
+
+// Standard error when A, obeying SECRET on its second line, cannot open it.
+std::string a_cannot_open_secret(const std::string& error) {
+    return said({place("A", 2) + "$SYSTEM.STARTUP.SECRET: " + error});
+}
 
 // The abnormal stop's two lines: its text, then the request that failed.
 std::string cant_open_out(const std::string& name, const std::string& error) {
@@ -233,42 +243,55 @@ std::vector<Case> cases() {
         // Command files that may not be read: 48.
         {.name = "UnreadableTopFile", .setup = {files({{"SECRET", "never\n"}}), mode(local("SECRET"), 0)},
          .args = {"SECRET"}, .prepare = without_file_capabilities,
-         .listing = error_and_abort(48, full_name("SECRET")), .status = 1},
+         .listing = error_and_abort(48, full_name("SECRET")), .status = 1,
+         .err = said({"$SYSTEM.STARTUP.SECRET: " + kNoPermission})},
         {.name = "UnreadableNestedFile", .setup = {a_calls, files({{"SECRET", "never\n"}}), mode(local("SECRET"), 0)},
          .args = {"A"}, .prepare = without_file_capabilities,
-         .listing = cat({{"a1"}, error_and_abort(48, full_name("SECRET"), report_a_secret)}), .status = 1},
+         .listing = cat({{"a1"}, error_and_abort(48, full_name("SECRET"), report_a_secret)}), .status = 1,
+         .err = a_cannot_open_secret(kNoPermission)},
         {.name = "UnsearchableSubvolume",
          .setup = {files({{"A", "O $SYSTEM.LOCKED.X\n"}}), [](const Sandbox& b) { b.write("G/system/locked/x", "never\n"); },
                    mode("G/system/locked", 0)},
          .args = {"A"}, .prepare = without_file_capabilities,
-         .listing = error_and_abort(48, "\\PROD.$SYSTEM.LOCKED.X", {"$SYSTEM.STARTUP.A", " $SYSTEM.LOCKED.X"}), .status = 1},
+         .listing = error_and_abort(48, "\\PROD.$SYSTEM.LOCKED.X", {"$SYSTEM.STARTUP.A", " $SYSTEM.LOCKED.X"}), .status = 1,
+         .err = said({place("A", 1) + "$SYSTEM.LOCKED.X: " + kNoPermission})},
 
         // No file to read, and nothing to wait for: 2.
         {.name = "TopFileIsFifo", .setup = {fifo("SECRET")}, .args = {"SECRET"},
-         .listing = error_and_abort(2, full_name("SECRET")), .status = 1},
+         .listing = error_and_abort(2, full_name("SECRET")), .status = 1,
+         .err = said({"$SYSTEM.STARTUP.SECRET: " + kNotAnEditFile})},
         {.name = "NestedFileIsFifo", .setup = {a_calls, fifo("SECRET")}, .args = {"A"},
-         .listing = cat({{"a1"}, error_and_abort(2, full_name("SECRET"), report_a_secret)}), .status = 1},
+         .listing = cat({{"a1"}, error_and_abort(2, full_name("SECRET"), report_a_secret)}), .status = 1,
+         .err = a_cannot_open_secret(kNotAnEditFile)},
         {.name = "NestedFileIsDirectory", .setup = {a_calls, directory(local("SECRET"))}, .args = {"A"},
-         .listing = cat({{"a1"}, error_and_abort(2, full_name("SECRET"), report_a_secret)}), .status = 1},
+         .listing = cat({{"a1"}, error_and_abort(2, full_name("SECRET"), report_a_secret)}), .status = 1,
+         .err = a_cannot_open_secret(kNotAnEditFile)},
         {.name = "TopFileIsEndlessDevice", .setup = {symlink_to("SECRET", "/dev/zero")},
-         .args = {"SECRET"}, .listing = error_and_abort(2, full_name("SECRET")), .status = 1},
+         .args = {"SECRET"}, .listing = error_and_abort(2, full_name("SECRET")), .status = 1,
+         .err = said({"$SYSTEM.STARTUP.SECRET: " + kNotAnEditFile})},
         {.name = "NestedFileIsDevice", .setup = {a_calls, symlink_to("SECRET", "/dev/null")}, .args = {"A"},
-         .listing = cat({{"a1"}, error_and_abort(2, full_name("SECRET"), report_a_secret)}), .status = 1},
+         .listing = cat({{"a1"}, error_and_abort(2, full_name("SECRET"), report_a_secret)}), .status = 1,
+         .err = a_cannot_open_secret(kNotAnEditFile)},
 
         // Symbolic links that lead nowhere.
         {.name = "TopFileIsSymlinkLoop", .setup = {symlink_to("SECRET", "secret")},
-         .args = {"SECRET"}, .listing = error_and_abort(59, full_name("SECRET")), .status = 1},
+         .args = {"SECRET"}, .listing = error_and_abort(59, full_name("SECRET")), .status = 1,
+         .err = said({"$SYSTEM.STARTUP.SECRET: " + kLinkLoop})},
         {.name = "NestedFileIsSymlinkLoop",
          .setup = {a_calls, symlink_to("SECRET", "other"), symlink_to("OTHER", "secret")}, .args = {"A"},
-         .listing = cat({{"a1"}, error_and_abort(59, full_name("SECRET"), report_a_secret)}), .status = 1},
+         .listing = cat({{"a1"}, error_and_abort(59, full_name("SECRET"), report_a_secret)}), .status = 1,
+         .err = a_cannot_open_secret(kLinkLoop)},
 
         // Out of file descriptors: 32, and the listing stops where it happened.
         // (The loader itself needs one descriptor; OUT takes it here.)
         {.name = "NoDescriptorForTheTopFile", .setup = {chain_of(3)}, .args = {"/OUT", "LISTING/", "F1"},
-         .prepare = free_descriptors(1), .listing = error_and_abort(32, full_name("F1")), .out_file = local("LISTING"), .status = 1},
+         .prepare = free_descriptors(1), .listing = error_and_abort(32, full_name("F1")), .out_file = local("LISTING"), .status = 1,
+         .err = said({"$SYSTEM.STARTUP.F1: " + kNoDescriptor})},
         {.name = "NoDescriptorForTheFifthFile", .setup = {chain_of(10)}, .args = {"F1"},
          .prepare = free_descriptors(4),
-         .listing = cat({lines_of_chain(4), error_and_abort(32, full_name("F5"), report_of_chain(5))}), .status = 1},
+         .listing = cat({lines_of_chain(4), error_and_abort(32, full_name("F5"), report_of_chain(5))}), .status = 1,
+         .err = said({place("F4", 2) + "$SYSTEM.STARTUP.F5: " + kNoDescriptor, place("F3", 2) + "obeyed from here",
+                      place("F2", 2) + "obeyed from here", place("F1", 2) + "obeyed from here"})},
 
         // OUT that is its own command file: read as it stood when OUT was
         // opened, so that the run's own lines never come back in.
@@ -316,11 +339,15 @@ std::vector<Case> cases() {
          .status = 1, .err = "flatcmds: OUT is incomplete: error 16 (file number not open)"},
         {.name = "StdoutIsFullForTheVersion", .setup = {}, .args = {"--version"}, .prepare = stdout_to_dev_full,
          .status = 1, .err = kOutIncomplete},
-        // A run that stopped early, or was called wrongly, keeps its status.
+        // A run that stopped early, or was called wrongly, keeps its status;
+        // the lines that say why come first.
         {.name = "StdoutIsFullAfterReadAborted", .setup = {files({{"A", "a1\nO MISSING\n"}})}, .args = {"A"},
-         .prepare = stdout_to_dev_full, .status = 1, .err = kOutIncomplete},
+         .prepare = stdout_to_dev_full, .status = 1,
+         .err = said({place("A", 2) + "$SYSTEM.STARTUP.MISSING: error 11 (no such file or subvolume)"}) +
+                kOutIncomplete + "\n"},
         {.name = "StdoutIsFullAfterUnknownKeyWord", .setup = {chain_of(1)}, .args = {"F1,X"},
-         .prepare = stdout_to_dev_full, .status = 2, .err = kOutIncomplete},
+         .prepare = stdout_to_dev_full, .status = 2,
+         .err = said({"unknown key word: X"}) + test_support::kTryHelp + kOutIncomplete + "\n"},
 
         // OUT that may not be written: nothing written, nothing made.
         {.name = "OutWithoutWritePermission",
@@ -354,19 +381,24 @@ std::vector<Case> cases() {
         // Names far too long: refused before the start, or error 13 with the
         // name cut in the message; never a cut name that opens another file.
         {.name = "LongNameOnTheCommandLine", .setup = {files({{"AAAAAAAA", "never\n"}})}, .args = {kLongWord},
-         .listing = error_and_abort(13, kLongWord.substr(0, 36)), .status = 1},
+         .listing = error_and_abort(13, kLongWord.substr(0, 36)), .status = 1,
+         .err = said({kLongWord + ": " + kIllegalName})},
         {.name = "LongFilePartOnTheCommandLine", .setup = {files({{"ABCDEFGH", "never\n"}})},
-         .args = {"$SYSTEM.STARTUP.ABCDEFGHI"}, .listing = error_and_abort(13, "$SYSTEM.STARTUP.ABCDEFGHI"), .status = 1},
+         .args = {"$SYSTEM.STARTUP.ABCDEFGHI"}, .listing = error_and_abort(13, "$SYSTEM.STARTUP.ABCDEFGHI"), .status = 1,
+         .err = said({"$SYSTEM.STARTUP.ABCDEFGHI: " + kIllegalName})},
         {.name = "LongNameOnAnObeyLine",
          .setup = {files({{"A", "O " + std::string(121, 'B') + "\n"}, {"BBBBBBBB", "never\n"}})}, .args = {"A"},
-         .listing = error_and_abort(13, std::string(36, 'B'), {"$SYSTEM.STARTUP.A", " " + std::string(36, 'B')}), .status = 1},
+         .listing = error_and_abort(13, std::string(36, 'B'), {"$SYSTEM.STARTUP.A", " " + std::string(36, 'B')}), .status = 1,
+         .err = said({place("A", 1) + std::string(121, 'B') + ": " + kIllegalName})},
         {.name = "LongFilePartOnAnObeyLine",
          .setup = {files({{"A", "O \\PROD.$SYSTEM.STARTUP.ABCDEFGHI\n"}, {"ABCDEFGH", "never\n"}})}, .args = {"A"},
          .listing = error_and_abort(13, "\\PROD.$SYSTEM.STARTUP.ABCDEFGHI",
-                                    {"$SYSTEM.STARTUP.A", " $SYSTEM.STARTUP.ABCDEFGHI"}), .status = 1},
+                                    {"$SYSTEM.STARTUP.A", " $SYSTEM.STARTUP.ABCDEFGHI"}), .status = 1,
+         .err = said({place("A", 1) + "\\PROD.$SYSTEM.STARTUP.ABCDEFGHI: " + kIllegalName})},
         {.name = "LongNodeOnAnObeyLine", .setup = {files({{"A", "O \\PRODUCTS.$SYSTEM.STARTUP.A\n"}})},
          .args = {"A"},
-         .listing = error_and_abort(13, "\\PRODUCTS.$SYSTEM.STARTUP.A", {"$SYSTEM.STARTUP.A", " \\PRODUCTS.$SYSTEM.STARTUP.A"}), .status = 1},
+         .listing = error_and_abort(13, "\\PRODUCTS.$SYSTEM.STARTUP.A", {"$SYSTEM.STARTUP.A", " \\PRODUCTS.$SYSTEM.STARTUP.A"}), .status = 1,
+         .err = said({place("A", 1) + "\\PRODUCTS.$SYSTEM.STARTUP.A: " + kIllegalName})},
         {.name = "LongOutName", .setup = {chain_of(1), files({{"LISTINGS", "old\n"}})},
          .args = {"/OUT", "LISTINGSX/", "F1"}, .status = 2, .err = "illegal OUT file name",
          .kept = {{local("LISTINGS"), "old\n"}}, .never_made = {local("LISTINGSX")}},

@@ -67,10 +67,19 @@ expect() {
 }
 
 # The first word: names of the default subvolume and the options.
-expect 'NETCOLD|STRTCOLD|STRTNET|-H|-HELP|--help|--version|' '' ''
+expect 'NETCOLD|STRTCOLD|STRTNET|-H|-HELP|--help|--version|--tree|--files|' '' ''
 expect 'STRTCOLD|STRTNET|' '' str
 expect '-H|-HELP|' '' -h
 expect '--version|' '--version' --v
+expect '--tree|' '--tree' --t
+expect '--files|' '--files' --f
+# After --tree or --files: one OBEY file name, and nothing after it.
+expect 'NETCOLD|STRTCOLD|STRTNET|' '' --tree ''
+expect 'STRTCOLD|STRTNET|' '' --files str
+expect '\$SYSTEM.|<nospace>' '' --tree '$sy'
+expect '\$SYSTEM.STARTUP.NETCOLD|' '$SYSTEM.STARTUP.NETCOLD' --files '$system.startup.n'
+expect '' '' --tree strtcold ''
+expect '' '' --files strtcold f
 expect '' '' zzz
 # $ and \ typed unquoted, escaped, inside an open quote, and after closed quotes.
 expect '\$SYSTEM.|<nospace>' '' '$sy'

@@ -52,7 +52,7 @@ protected:
     }
 
     test_support::ChildResult complete(const std::vector<std::string>& words,
-                                      std::map<std::string, std::string> env = {}) const {
+                                       std::map<std::string, std::string> env = {}) const {
         std::vector<std::string> args = {"--complete"};
         args.insert(args.end(), words.begin(), words.end());
         test_support::Command command = test_support::flatcmds_command(box, args);
@@ -169,8 +169,8 @@ TEST_F(CompleteTest, AFailedWriteExitsWithStatusOne) {
     const int full = open("/dev/full", O_WRONLY);
     ASSERT_GE(full, 0);
     for (const auto& row : rows) {
-        const test_support::ChildResult r =
-            test_support::run_program(test_support::flatcmds_command(box, {"--complete", row.word}), {.stdout_fd = full});
+        const test_support::ChildResult r = test_support::run_program(
+            test_support::flatcmds_command(box, {"--complete", row.word}), {.stdout_fd = full});
         EXPECT_EQ(r.status, row.status) << row.word;
         EXPECT_EQ(r.err, "") << row.word;
     }

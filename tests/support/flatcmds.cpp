@@ -14,6 +14,8 @@ std::string flatcmds_bin() {
 
 Command flatcmds_command(const Sandbox& box, const std::vector<std::string>& args) {
     Command command{.argv = {flatcmds_bin()}, .env = box.env(), .cwd = box.root()};
+    // As a shell sets it: the paths on standard error are relative to it.
+    command.env["PWD"] = box.root();
     command.argv.insert(command.argv.end(), args.begin(), args.end());
     return command;
 }
@@ -31,6 +33,14 @@ Lines with_notice(Lines lines) {
     std::replace(lines.begin(), lines.end(), kNotice, notice());
     return lines;
 }
+
+std::string said(const Lines& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += "flatcmds: " + line + "\n";
+    return text;
+}
+
+std::string place(const std::string& file, int line) { return local(file) + ":" + std::to_string(line) + ": "; }
 
 void expect_stderr(const std::string& err, const std::optional<std::string>& part) {
     if (!part || part->find('\n') != std::string::npos) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 // File-system error numbers that the program itself names or that the
 // stand-in's host mapping produces. A failure is never 0, 1, 563 or negative.
@@ -14,17 +15,17 @@ constexpr int16_t kEndOfFile = 1;     // READEDIT only: no further line
 constexpr int16_t kNoSuchFile = 11;
 constexpr int16_t kIllegalName = 13;
 constexpr int16_t kNoSuchDevice = 14; // volume, device or process
-constexpr int16_t kNotOpen = 16;       // a file number that names no open file
+constexpr int16_t kNotOpen = 16;      // a file number that names no open file
 constexpr int16_t kNoSuchNode = 18;
-constexpr int16_t kIllegalCount = 21;  // a line longer than the reader's limit
+constexpr int16_t kIllegalCount = 21; // a line longer than the reader's limit
 constexpr int16_t kTooManyFiles = 32; // no room for another open file
-constexpr int16_t kFileFull = 45;      // disk full or file too large
-constexpr int16_t kSecurity = 48;       // permission denied
-constexpr int16_t kFileBad = 59;       // symbolic-link loop and other unusable names
-constexpr int16_t kDeviceDown = 66;    // a FIFO without a reader
+constexpr int16_t kFileFull = 45;     // disk full or file too large
+constexpr int16_t kSecurity = 48;     // permission denied
+constexpr int16_t kFileBad = 59;      // symbolic-link loop and other unusable names
+constexpr int16_t kDeviceDown = 66;   // a FIFO without a reader
 constexpr int16_t kBreakPending = 110;
 constexpr int16_t kBreakOnTerminal = 111;
-constexpr int16_t kDeviceError = 190;  // host I/O error and every other failure
+constexpr int16_t kDeviceError = 190; // host I/O error and every other failure
 } // namespace file_error
 
 // Type information of FILE_GETINFO_ and FILE_GETINFOBYNAME_: five words.
@@ -32,7 +33,7 @@ constexpr int kTypeInfoWords = 5;
 constexpr int16_t kTypeInfoDeviceType = 0; // word index
 constexpr int16_t kTypeInfoFileCode = 4;   // word index
 // Device types (word 0) and file codes (word 4).
-constexpr int16_t kDeviceStream = 0;  // a stream: a pipe, FIFO or device
+constexpr int16_t kDeviceStream = 0;   // a process's type: here a pipe, FIFO or device
 constexpr int16_t kDeviceDisk = 3;
 constexpr int16_t kDevicePrinter = 5;  // a spooler job
 constexpr int16_t kDeviceTerminal = 6;
@@ -43,14 +44,15 @@ constexpr int16_t kFileCodeEdit = 101; // every other file has code 0
 // The startup message as the command interpreter sends it: the message code,
 // the default volume and subvolume, the IN file name, then these fields.
 constexpr int16_t kStartupMessageBytes = 596;
-constexpr int16_t kStartupOutAt = 42;   // the OUT name in internal form, 12 words
-constexpr int16_t kStartupTextAt = 66;  // the parameter text and its zero byte
+constexpr int16_t kStartupOutAt = 42;  // the OUT name in internal form, 12 words
+constexpr int16_t kStartupTextAt = 66; // the parameter text and its zero byte
 constexpr int16_t kStartupTextBytes = kStartupMessageBytes - kStartupTextAt;
 
-// A startup-message procedure, called by INITIALIZER with (run_unit_control_block, pass_through,
-// message, message length in bytes, match); the message is a buffer of words.
-using StartupProc = void (*)(int16_t* run_unit_control_block, int16_t* pass_through, const int16_t* message,
-                             int16_t length, int16_t match);
+// A startup-message procedure, called by INITIALIZER with (run unit control
+// block, pass-through data, message, message length in bytes, match); the
+// message is a buffer of words.
+using StartupProc = void (*)(int16_t* run_unit_control_block, int16_t* pass_through,
+                             const int16_t* message, int16_t length, int16_t match);
 
 // Hands the startup message to `startup` before it returns. The first two
 // parameters are left out by every caller here.
@@ -65,16 +67,17 @@ int16_t OLDFILENAME_TO_FILENAME_(const int16_t* old_name, char* file_name, int16
 
 // Completes a partial name from the defaults and the local node, always in the
 // network form, left-justified. The result is always upper case, so options
-// (1, the upshift) changes nothing. On a failure (13, or 21 when max_length is
-// too small) the output holds the given name, cut to max_length, and its length.
+// (1, the upshift) changes nothing. On a failure (13, or 21 when max_length
+// is too small) the output holds the given name, cut to max_length, and its
+// length.
 int16_t FILENAME_RESOLVE_(const char* partial_name, int16_t partial_length, char* full_name,
                           int16_t max_length, int16_t* full_length, int16_t options);
 
 // 0 when the two names are the same (letters of either case), 1 when not.
 int16_t FILENAME_COMPARE_(const char* name1, int16_t len1, const char* name2, int16_t len2);
 
-// The room that callers give a node name: a backslash and up to 7 letters
-// and digits, with bytes to spare.
+// The room that the platform's callers give a node name, kept as they give
+// it: a backslash and up to 7 letters and digits need 8 of its bytes.
 constexpr int16_t kNodeNameMax = 10;
 // The name of the node with the given number, or of the local node when the
 // number is left out: a backslash, then the upper-case letters.
@@ -115,7 +118,9 @@ int16_t STRING_UPSHIFT_(const char* in, int16_t in_length, char* out, int16_t ou
 // right-justified in the width when one is given (filled with zeros; a wider
 // number keeps its low-order digits); returns the count of bytes written.
 int16_t DNUMOUT(char* buffer, int32_t value, int16_t base, const int16_t* width);
-// High byte: the release letter's code plus 10; low byte: the release number.
+// High byte: the release letter's code plus kReleaseLetterOffset; low byte:
+// the release number.
+constexpr int16_t kReleaseLetterOffset = 10;
 uint16_t TOSVERSION();
 
 // --- Process --------------------------------------------------------------
@@ -123,5 +128,12 @@ uint16_t TOSVERSION();
 // Without options, the normal stop of this process, whose completion code
 // (0 when left out) is its exit status; with options 1 and a text, the
 // abnormal stop with that text. Never returns.
+// A normal stop may carry a text too: why the run ended short (completion
+// code 1) or what was wrong with its run parameters (2). The stand-in shows
+// it on standard error, with the place of the fault in the command files
+// that it saw read, except while OUT is a terminal.
 [[noreturn]] void PROCESS_STOP_(const int16_t* options, const char* text, int16_t text_length,
                                 const int16_t* completion_code);
+// The text of a normal stop after a file-system error: the stand-in names
+// the file whose open or read failed, and the error, itself.
+constexpr std::string_view kStopFileError = "file-system error";

@@ -2,6 +2,8 @@
 // message from the host command line and starts the program's main procedure.
 #pragma once
 
+namespace host {
+
 using MainProc = void (*)();
 
 // Holds each standard descriptor that the caller left closed by /dev/null
@@ -10,4 +12,8 @@ using MainProc = void (*)();
 // error, exit status 2), and enters `main_proc`, which ends the process
 // itself; `--help` alone is the parameter text -HELP. `--version` alone
 // enters `version_proc` instead, which plays the platform's version tools.
-[[noreturn]] void host_start(int argc, char** argv, MainProc main_proc, MainProc version_proc);
+// `--tree NAME` and `--files NAME` enter `main_proc` with a sink as the home
+// terminal, standard output showing what the listing read.
+[[noreturn]] void start(int argc, char** argv, MainProc main_proc, MainProc version_proc);
+
+} // namespace host

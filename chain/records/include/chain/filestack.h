@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+// The room of a file name in external form wherever the program holds or
+// shows one: a STACKENTRY's NAME, the error name, OUT's name.
 constexpr int16_t kNameBytes = 36;
 constexpr int16_t kMaxChainedFiles = 10;
 

@@ -15,7 +15,7 @@ namespace test_support {
 std::string flatcmds_bin();
 
 // flatcmds with these arguments, started in the sandbox's root with its
-// settings.
+// settings, PWD naming the root.
 Command flatcmds_command(const Sandbox& box, const std::vector<std::string>& args);
 
 // Stands in an expected listing for the banner's notice line, whose text is
@@ -23,8 +23,16 @@ Command flatcmds_command(const Sandbox& box, const std::vector<std::string>& arg
 inline const std::string kNotice = "<notice line>";
 // The banner's notice line, as a run of the program shows it.
 const std::string& notice();
-// The lines with each NOTICE replaced by the notice line.
+// The lines with each kNotice replaced by the notice line.
 Lines with_notice(Lines lines);
+
+// Lines on standard error, each after "flatcmds: ".
+std::string said(const Lines& lines);
+// The line after the lines that say why the run parameters were wrong.
+inline const std::string kTryHelp = "Try 'flatcmds --help' for more information.\n";
+// A line of a file of $SYSTEM.STARTUP as standard error shows its place:
+// the host path relative to the sandbox root, where the runs start.
+std::string place(const std::string& file, int line);
 
 // None: standard error is empty; a text of whole lines: it is that text;
 // else it is one line that holds `part`.

@@ -1,6 +1,6 @@
-// Expected listings for the tests that run the built program: the host path
-// of a file of the default subvolume, OUT split into lines, the banner's
-// first line, and the lines of a chain of files F1 -> F2 -> ... Fn.
+// Expected listings for the tests that run the program: the host path of a
+// file of the default subvolume, OUT split into lines, the banner's first
+// line, the help, and a chain of files F1 -> F2 -> ... Fn with its lines.
 #pragma once
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace test_support {
@@ -33,13 +34,38 @@ inline std::string banner_line(const std::string& node = "\\PROD", const std::st
     return "FLATCMDS (101) - T5309H02 - (06Sep2001)   System " + node + ", running NSK " + release;
 }
 
+// The help, as -H shows it.
+inline const Lines kHelp = {
+    "Command syntax is:",
+    "  FLATCMDS [/OUT <file>/] <OBEY-file> [[,]FILECHAIN]",
+    "where",
+    "  <OBEY-file>    is an EDIT type OBEY file.",
+    "  FILECHAIN       optional key word causing FLATCMDS, to display",
+    "                 each obey line along with the file tree.",
+    "e.g.",
+    "  FLATCMDS /OUT $S.#ZVK/ STRTCOLD,FILECHAIN",
+};
+
 inline Lines cat(std::initializer_list<Lines> parts) {
     Lines all;
     for (const Lines& part : parts) all.insert(all.end(), part.begin(), part.end());
     return all;
 }
 
-// What F1 to Fn list, each holding "in Fi" and calling the next.
+// F1 to Fn of the default subvolume, each holding "in Fi" and calling the
+// next; the last one holds `last` besides its line. Host paths below the
+// root and their contents.
+inline std::vector<std::pair<std::string, std::string>> chain_files(int n, const std::string& last = "") {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int i = 1; i <= n; ++i) {
+        std::string content = "in F" + std::to_string(i) + "\n";
+        content += i < n ? "obey F" + std::to_string(i + 1) + "\n" : last;
+        files.emplace_back(local("F" + std::to_string(i)), content);
+    }
+    return files;
+}
+
+// What F1 to Fn list.
 inline Lines lines_of_chain(int n) {
     Lines lines;
     for (int i = 1; i <= n; ++i) lines.push_back("in F" + std::to_string(i));

@@ -1,5 +1,5 @@
-// Text, numbers and system information: STRING_UPSHIFT_, DNUMOUT and
-// TOSVERSION.
+// Text and numbers: the upshift of names and texts, STRING_UPSHIFT_ and
+// DNUMOUT.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -43,5 +43,3 @@ int16_t DNUMOUT(char* buffer, int32_t value, int16_t base, const int16_t* width)
     for (int16_t i = shown - 1; i >= 0; --i) buffer[at++] = digits[i];
     return total;
 }
-
-uint16_t TOSVERSION() { return host::settings().os_version; }

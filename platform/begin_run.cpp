@@ -1,0 +1,19 @@
+// The start of a run: what an earlier run in this process left is forgotten,
+// and the settings are read.
+#include "block_writing.h"
+#include "break_key.h"
+#include "failed_request.h"
+#include "file_table.h"
+#include "host.h"
+#include "listing.h"
+#include "reading_record.h"
+
+bool host::begin_run(std::string* error) {
+    reset_files();
+    reset_writing();
+    reset_break();
+    reset_failed_request();
+    reset_record();
+    hostfs::forget_listings();
+    return read_settings(error);
+}

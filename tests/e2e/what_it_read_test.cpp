@@ -1,0 +1,354 @@
+// --tree and --files of the built flatcmds over small trees of command files:
+// what each shows on standard output and standard error, and its exit
+// status, for a whole tree, a file obeyed twice, each kind of early end and
+// the refusals; and a make rule that depends on what --files lists.
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/flatcmds.h"
+#include "support/listing.h"
+#include "support/sandbox.h"
+
+namespace fs = std::filesystem;
+using test_support::ChildResult;
+using test_support::Command;
+using test_support::Lines;
+using test_support::Sandbox;
+using test_support::cat;
+using test_support::chain_files;
+using test_support::local;
+using test_support::place;
+using test_support::said;
+using test_support::kTryHelp;
+
+namespace {
+
+using Tree = std::vector<std::pair<std::string, std::string>>;
+
+const std::string kNoSuchFile = "error 11 (no such file or subvolume)";
+const std::string kIllegalName = "error 13 (illegal name)";
+const std::string kLineTooLong = "error 21 (line too long or illegal count)";
+
+std::string name(const std::string& file) { return "$SYSTEM.STARTUP." + file; }
+
+// A tree line: the file's name indented by its level, and for a nested file
+// the line of its OBEY command in the file above it.
+std::string opened(int level, const std::string& file, int line = 0) {
+    return std::string(2 * level, ' ') + name(file) + (line > 0 ? "  line " + std::to_string(line) : "");
+}
+
+// The last line of a tree that stopped short, below a file at `level`.
+std::string stopped(int level, int line, const std::string& words) {
+    return std::string(2 * (level + 1), ' ') + "line " + std::to_string(line) + ": " + words;
+}
+
+Lines paths(const std::vector<std::string>& files) {
+    Lines lines;
+    for (const std::string& file : files) lines.push_back(local(file));
+    return lines;
+}
+
+// A obeys B twice and C once, B obeys D; C lies on another volume.
+const Tree WHOLE = {
+    {local("A"), "a1\nobey b\nO $data.cmds.c\nobey B\na2\n"},
+    {local("B"), "b1\nobey d\n"},
+    {"G/data/cmds/c", "c1\n"},
+    {local("D"), "d1\n"},
+};
+
+Lines tree_of_chain(int n) {
+    Lines lines = {opened(0, "F1")};
+    for (int i = 2; i <= n; ++i) lines.push_back(opened(i - 1, "F" + std::to_string(i), 2));
+    return lines;
+}
+
+std::vector<std::string> files_of_chain(int n) {
+    std::vector<std::string> files;
+    for (int i = 1; i <= n; ++i) files.push_back("F" + std::to_string(i));
+    return files;
+}
+
+// The place lines of an OBEY command on line 2 of F`n` that the chain F1 ->
+// ... F`n` led to.
+std::string chain_stopped_at(int n, const std::string& words) {
+    Lines lines = {place("F" + std::to_string(n), 2) + words};
+    for (int i = n - 1; i >= 1; --i) lines.push_back(place("F" + std::to_string(i), 2) + "obeyed from here");
+    return said(lines);
+}
+
+struct Case {
+    std::string name;
+    Tree tree;
+    std::vector<std::string> args;
+    Lines out; // standard output, every line
+    int status = 0;
+    std::string err = ""; // standard error, exactly
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+// --tree and --files over the same tree and arguments: what each shows, and
+// where the listing stopped short, the tree's last line and the lines that
+// --files leaves on standard error.
+void both(std::vector<Case>& all, const std::string& name, const Tree& tree, const std::string& file,
+          const Lines& tree_lines, const Lines& files, int status = 0, const std::string& files_err = "") {
+    all.push_back({.name = name + "Tree", .tree = tree, .args = {"--tree", file}, .out = tree_lines, .status = status});
+    all.push_back({.name = name + "Files", .tree = tree, .args = {"--files", file}, .out = files, .status = status,
+                   .err = files_err});
+}
+
+std::vector<Case> cases() {
+    std::vector<Case> all;
+    both(all, "WholeTree", WHOLE, "A",
+         {opened(0, "A"), opened(1, "B", 2), opened(2, "D", 2), "  $DATA.CMDS.C  line 3", opened(1, "B", 4),
+          opened(2, "D", 2)},
+         cat({paths({"A", "B", "D"}), {"G/data/cmds/c"}}));
+    both(all, "FileObeyedTwice", {{local("A"), "O b\nO b\n"}, {local("B"), ""}}, "a",
+         {opened(0, "A"), opened(1, "B", 1), opened(1, "B", 2)}, paths({"A", "B"}));
+
+    // Every kind of early end and the tree's last line that it gives, one
+    // level below the file in which the listing stopped (F), N its line:
+    //   kind                        F, N                      what went wrong
+    //   a nested file missing       the file that obeys it,   NAME: error 11 (...)
+    //                               its OBEY command
+    //   a loop                      the file that would open  NAME calls itself
+    //                               NAME again, that command
+    //   the eleventh file           the tenth, its OBEY       more than 10 files
+    //                               command                   chained
+    //   a line too long             the file that holds it,   NAME: error 21 (...)
+    //                               that line
+    //   a nested name that does     the file that obeys it,   the name as given:
+    //   not resolve                 its OBEY command          error 13 (...)
+    //   the outermost file missing, no place: the words alone NAME: error 11 (...),
+    //   its name unresolved, empty  at the left margin        the name upshifted or
+    //                                                         (empty name): error 13
+    // --files lists the files opened and leaves the place on standard error.
+    const Tree nested_missing = {{local("A"), "a1\nobey b\n"}, {local("B"), "b1\nO MISSING\n"}};
+    both(all, "NestedFileMissing", nested_missing, "A",
+         {opened(0, "A"), opened(1, "B", 2), stopped(1, 2, name("MISSING") + ": " + kNoSuchFile)}, paths({"A", "B"}), 1,
+         said({place("B", 2) + name("MISSING") + ": " + kNoSuchFile, place("A", 2) + "obeyed from here"}));
+    const Tree loop = {{local("A"), "obey b\n"}, {local("B"), "b1\n\nO \\prod.$system.startup.a\n"}};
+    both(all, "Loop", loop, "A", {opened(0, "A"), opened(1, "B", 1), stopped(1, 3, name("A") + " calls itself")},
+         paths({"A", "B"}), 1, said({place("B", 3) + name("A") + " calls itself", place("A", 1) + "obeyed from here"}));
+    both(all, "EleventhFile", chain_files(10, "obey F11\n"), "F1",
+         cat({tree_of_chain(10), {stopped(9, 2, "more than 10 files chained")}}), paths(files_of_chain(10)), 1,
+         chain_stopped_at(10, "more than 10 files chained"));
+    const Tree nested_too_long = {{local("A"), "obey b\n"},
+                                  {local("B"), "b1\n" + std::string(123, 'x') + "\n" + std::string(124, 'y') + "\n"}};
+    both(all, "LineTooLongNested", nested_too_long, "A",
+         {opened(0, "A"), opened(1, "B", 1), stopped(1, 3, name("B") + ": " + kLineTooLong)}, paths({"A", "B"}), 1,
+         said({place("B", 3) + name("B") + ": " + kLineTooLong, place("A", 1) + "obeyed from here"}));
+    const Tree top_too_long = {{local("A"), "a1\n" + std::string(124, 'y') + "\n"}};
+    both(all, "LineTooLongOutermost", top_too_long, "A", {opened(0, "A"), stopped(0, 2, name("A") + ": " + kLineTooLong)},
+         paths({"A"}), 1, said({place("A", 2) + name("A") + ": " + kLineTooLong}));
+    both(all, "OutermostFileMissing", WHOLE, "NOSUCH", {name("NOSUCH") + ": " + kNoSuchFile}, {}, 1,
+         said({name("NOSUCH") + ": " + kNoSuchFile}));
+    both(all, "UnresolvableName", WHOLE, "a.b.c.d.e", {"A.B.C.D.E: " + kIllegalName}, {}, 1,
+         said({"A.B.C.D.E: " + kIllegalName}));
+    both(all, "EmptyName", WHOLE, ",", {"(empty name): " + kIllegalName}, {}, 1, said({"(empty name): " + kIllegalName}));
+    const Tree nested_unresolvable = {{local("A"), "a1\nobey sub/file\n"}};
+    both(all, "UnresolvableNestedName", nested_unresolvable, "A",
+         {opened(0, "A"), stopped(0, 2, "sub/file: " + kIllegalName)}, paths({"A"}), 1,
+         said({place("A", 2) + "sub/file: " + kIllegalName}));
+
+    // One OBEY file name and nothing else.
+    const std::vector<std::pair<std::string, std::vector<std::string>>> refused = {
+        {"RunOptionList", {"/OUT", "LISTING/", "A"}},
+        {"FileChain", {"A", "FILECHAIN"}},
+        {"FileChainAfterComma", {"A,filechain"}},
+        {"FurtherWord", {"A", "B"}},
+        {"Help", {"-H"}},
+        {"HelpInLowerCase", {"-help"}},
+    };
+    for (const auto& [name, words] : refused)
+        for (const std::string option : {"--tree", "--files"}) {
+            Case c{.name = name + (option == "--tree" ? "RefusedByTree" : "RefusedByFiles"), .tree = WHOLE,
+                   .args = {option}, .out = {}, .status = 2, .err = "flatcmds: " + option + " takes one OBEY file name\n"};
+            c.args.insert(c.args.end(), words.begin(), words.end());
+            all.push_back(c);
+        }
+    // No name at all is the listing's own refusal.
+    const std::string name_missing = said({"OBEY file name missing"}) + kTryHelp;
+    all.push_back({.name = "NoNameTree", .tree = WHOLE, .args = {"--tree"}, .out = {}, .status = 2, .err = name_missing});
+    all.push_back({.name = "NoNameFiles", .tree = WHOLE, .args = {"--files", " "}, .out = {}, .status = 2,
+                   .err = name_missing});
+    // A trailing comma is no further word.
+    all.push_back({.name = "NameAndComma", .tree = WHOLE, .args = {"--files", "D,"}, .out = paths({"D"})});
+    return all;
+}
+
+// The regular files below a root, as paths relative to it.
+std::set<std::string> host_files(const std::string& root) {
+    std::set<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file()) files.insert(fs::relative(entry.path(), root).string());
+    return files;
+}
+
+void make_tree(const Sandbox& box, const Tree& tree) {
+    for (const auto& [path, content] : tree) box.write(path, content);
+}
+
+class WhatItRead : public testing::TestWithParam<Case> {};
+
+TEST_P(WhatItRead, ShowsWhatTheListingRead) {
+    const Case& c = GetParam();
+    Sandbox box;
+    make_tree(box, c.tree);
+    const std::set<std::string> files = host_files(box.root());
+
+    const ChildResult r = test_support::run_program(test_support::flatcmds_command(box, c.args));
+
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(test_support::split_lines(r.out), c.out);
+    EXPECT_TRUE(r.out.empty() || r.out.back() == '\n') << r.out;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(host_files(box.root()), files) << "files made or lost";
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, WhatItRead, testing::ValuesIn(cases()),
+                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// From a directory that does not hold the root, the paths are absolute.
+TEST(WhatItReadFromOutside, ShowsAbsolutePaths) {
+    Sandbox box;
+    make_tree(box, {{local("A"), "a1\nobey b\n"}, {local("B"), "O MISSING\n"}});
+    Sandbox elsewhere;
+    Command command = test_support::flatcmds_command(box, {"--files", "A"});
+    command.cwd = elsewhere.root();
+    command.env["PWD"] = elsewhere.root();
+
+    const ChildResult r = test_support::run_program(command);
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, box.path(local("A")) + "\n" + box.path(local("B")) + "\n");
+    EXPECT_EQ(r.err, said({box.path(local("B")) + ":1: " + name("MISSING") + ": " + kNoSuchFile,
+                           box.path(local("A")) + ":2: obeyed from here"}));
+}
+
+// A write to standard output that fails makes the status 1 where it would
+// be 0, and says so; a listing that stopped short keeps its status.
+TEST(WhatItReadWritten, AFailedWriteToStandardOutputIsSaid) {
+    struct Row {
+        std::string what;
+        std::vector<std::string> args;
+        std::function<void()> prepare;
+        int status;
+        std::string err;
+    };
+    const std::function<void()> closed = [] { close(STDOUT_FILENO); };
+    const std::function<void()> full = [] {
+        const int fd = open("/dev/full", O_WRONLY);
+        if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(120);
+    };
+    const std::string not_open = "flatcmds: standard output: error 16 (file number not open)\n";
+    const std::vector<Row> rows = {
+        {"--tree, standard output closed", {"--tree", "A"}, closed, 1, not_open},
+        {"--files, standard output closed", {"--files", "A"}, closed, 1, not_open},
+        {"--files, standard output full", {"--files", "A"}, full, 1,
+         "flatcmds: standard output: error 45 (disk full or file too large)\n"},
+        {"--files of a listing that stopped short, closed", {"--files", "M"}, closed, 1,
+         said({place("M", 1) + name("MISSING") + ": " + kNoSuchFile}) + not_open},
+    };
+    Sandbox box;
+    make_tree(box, WHOLE);
+    box.write(local("M"), "O MISSING\n");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Command command = test_support::flatcmds_command(box, row.args);
+        command.prepare = row.prepare;
+
+        const ChildResult r = test_support::run_program(command);
+
+        EXPECT_EQ(r.status, row.status);
+        EXPECT_EQ(r.err, row.err);
+    }
+}
+
+// The sink in the home terminal's place is no terminal: on a terminal, the
+// tree is shown and --files still says why the listing stopped.
+TEST(WhatItReadOnATerminal, TheSinkIsNoTerminal) {
+    Sandbox box;
+    make_tree(box, {{local("A"), "a1\nobey b\n"}, {local("B"), "O MISSING\n"}});
+    for (const std::string option : {"--tree", "--files"}) {
+        SCOPED_TRACE(option);
+        int master = -1, slave = -1;
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        test_support::Program program(test_support::flatcmds_command(box, {option, "A"}), {.stdout_fd = slave});
+        close(slave);
+        std::string shown;
+        char buffer[4096];
+        for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<size_t>(n));
+        close(master);
+        const ChildResult r = program.wait();
+
+        EXPECT_EQ(r.status, 1);
+        if (option == "--tree") {
+            EXPECT_EQ(shown, opened(0, "A") + "\r\n" + opened(1, "B", 2) + "\r\n" +
+                                 stopped(1, 1, name("MISSING") + ": " + kNoSuchFile) + "\r\n");
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_EQ(shown, local("A") + "\r\n" + local("B") + "\r\n");
+            EXPECT_EQ(r.err, said({place("B", 1) + name("MISSING") + ": " + kNoSuchFile,
+                                   place("A", 2) + "obeyed from here"}));
+        }
+    }
+}
+
+std::optional<std::string> find_in_path(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');)
+        if (fs::exists(dir + "/" + program)) return dir + "/" + program;
+    return std::nullopt;
+}
+
+// The README's rule: make runs the listing again when a file that it read
+// is newer than the listing, and not otherwise.
+TEST(WhatItReadForMake, ANestedFileMadeNewerMakesTheListingAgain) {
+    const std::optional<std::string> make = find_in_path("make");
+    if (!make) GTEST_SKIP() << "make is not installed";
+    Sandbox box;
+    make_tree(box, WHOLE);
+    box.write("Makefile", ".DELETE_ON_ERROR:\n"
+                          "listing.txt: $(shell flatcmds --files A)\n"
+                          "\tflatcmds A > $@\n"
+                          "\techo listed >> runs\n");
+    fs::create_directories(box.path("bin"));
+    fs::create_symlink(test_support::flatcmds_bin(), box.path("bin/flatcmds"));
+    Command command = test_support::flatcmds_command(box, {});
+    command.argv = {*make, "--no-print-directory"};
+    command.env["PATH"] = box.path("bin") + ":/usr/bin:/bin";
+    // Times set, never waited for: the tree an hour old, the nested file
+    // touched an hour after the listing.
+    const auto age = [&box](const std::string& file, const std::string& when) {
+        Command touch = test_support::flatcmds_command(box, {});
+        touch.argv = {"/usr/bin/touch", "-d", when, box.path(file)};
+        return test_support::run_program(touch).status;
+    };
+    for (const auto& [path, content] : WHOLE) ASSERT_EQ(age(path, "-1 hour"), 0) << path;
+
+    EXPECT_EQ(test_support::run_program(command).status, 0);
+    EXPECT_EQ(box.read("runs"), "listed\n");
+    EXPECT_EQ(test_support::run_program(command).status, 0);
+    EXPECT_EQ(box.read("runs"), "listed\n") << "run again with nothing newer";
+    ASSERT_EQ(age(local("D"), "+1 hour"), 0);
+    EXPECT_EQ(test_support::run_program(command).status, 0);
+    EXPECT_EQ(box.read("runs"), "listed\nlisted\n") << "not run again after D was made newer";
+    EXPECT_TRUE(box.read("listing.txt").ends_with("d1\na2\nRead successful\n"));
+}
+
+} // namespace
