@@ -207,7 +207,10 @@ void note_open_failed(std::string_view given, int16_t error) {
 
 void note_open_failed(const Name& name, int16_t error) { keep_failure(open_count, name_as_shown(name), error); }
 
-void note_reader_closed(const OpenFile& f) {
+// Once a file, but reached from CLOSEEDIT inside the flattened listing loop:
+// out of line there (inlined: plain 253.6 instructions a listed line instead
+// of 229.4, FILECHAIN 681.8 instead of 653.0).
+[[gnu::noinline]] void note_reader_closed(const OpenFile& f) {
     const int16_t at = order_of(f);
     const int16_t error = f.last_error;
     // The line that cannot be read is the one after the lines read.
