@@ -133,9 +133,9 @@ void reset_writing() { lost_write = 0; }
 namespace {
 
 // The LF goes behind the moved bytes by their address in a local: after the
-// call of memcpy the entry's block and end would be read again (plain 228.9
-// instructions a listed line, 230.0 when read again; FILECHAIN 635.8 and
-// 644.5).
+// call of memcpy the entry's block and end would be read again (at 9b24eb1:
+// plain 228.9 instructions a listed line, 230.0 when read again; FILECHAIN
+// 635.8 and 644.5).
 void add_to_block(OpenFile& f, const char* line, int16_t count) {
     const size_t bytes = static_cast<size_t>(count);
     char* const at = f.block + f.end;

@@ -209,8 +209,8 @@ int16_t FILE_OPEN_(const char* name, int16_t length, int16_t* file_number) {
 }
 
 // An open for reading that fails is the record's too. Once a file: out of
-// line in the flattened listing loop (inlined: plain 253.2 instructions a
-// listed line instead of 228.9, FILECHAIN 660.5 instead of 635.8).
+// line in the flattened listing loop (inlined: plain 252.0 instructions a
+// listed line instead of 229.4, FILECHAIN 660.3 instead of 653.0).
 [[gnu::noinline]] int16_t OPENEDIT_(const char* name, int16_t length, int16_t* file_number,
                                     const int16_t* access) {
     *file_number = -1;

@@ -229,8 +229,8 @@ int16_t OLDFILENAME_TO_FILENAME_(const int16_t* old_name, char* file_name, int16
 }
 
 // Once a file: out of line in the flattened listing loop (inlined: plain
-// 229.6 instructions a listed line instead of 228.9, FILECHAIN 641.0 instead
-// of 635.8).
+// 238.0 instructions a listed line instead of 229.4, FILECHAIN 645.3 instead
+// of 653.0; plain weighs more).
 [[gnu::noinline]] int16_t FILENAME_RESOLVE_(const char* partial_name, int16_t partial_length,
                                             char* full_name, int16_t max_length, int16_t* full_length,
                                             int16_t /*options*/) {

@@ -102,7 +102,8 @@ void write_listed_line(const RunState& run) {
     if (run.chain_switch) {
         // The entries walked by a pointer to the last one, found once: for all
         // the compiler knows, each byte stored in the line could change LEVEL
-        // (FILECHAIN 635.8 instructions a listed line, 668.1 by index).
+        // (at 9b24eb1: FILECHAIN 635.8 instructions a listed line, 668.1 by
+        // index).
         const STACKENTRY* const last = run.stack.ENTRIES + run.stack.LEVEL;
         for (const STACKENTRY* entry = run.stack.ENTRIES; entry <= last; ++entry) {
             add_display_name(entry->NAME, entry->NAMELEN);
@@ -116,9 +117,9 @@ void write_listed_line(const RunState& run) {
 }
 
 // The closing reports run once; out of line, so that the flattened listing
-// loop below holds only what each line runs (inlined: plain 258.5
-// instructions a listed line instead of 228.9, FILECHAIN 702.0 instead of
-// 635.8).
+// loop below holds only what each line runs (inlined: plain 261.1
+// instructions a listed line instead of 229.4, FILECHAIN 704.6 instead of
+// 653.0).
 [[noreturn, gnu::noinline]] void report_success() {
     write_text_line("Read successful"sv);
     end_run(kCompleted);
@@ -169,8 +170,8 @@ void write_listed_line(const RunState& run) {
 }
 
 // One piece for the compiler: every call that a line makes, down to the
-// block append, inlined into the loop (plain 228.9 instructions a listed
-// line, 240.4 without; FILECHAIN 635.8, 1025.4 without). OPENEDIT_ and
+// block append, inlined into the loop (plain 229.4 instructions a listed
+// line, 240.9 without; FILECHAIN 653.0, 1025.8 without). OPENEDIT_ and
 // FILENAME_RESOLVE_, once a file, and the closing reports stay out of line,
 // each with its own figure.
 [[noreturn, gnu::flatten]] void list_tree(RunState& run) {
