@@ -23,12 +23,12 @@ int16_t local_prefix_length(const char* name, int16_t name_length) {
     return FILENAME_COMPARE_(prefix, p, name, p) == 0 ? p : 0;
 }
 
-// The first and the last `kWord` bytes of the `count` at `from`, which are
-// all of them when `count` is kWord to twice that; the two moves overlap.
-template <size_t kWord>
+// The first and the last `Word` bytes of the `count` at `from`, which are
+// all of them when `count` is Word to twice that; the two moves overlap.
+template <size_t Word>
 void move_ends(char* out, const char* from, int16_t count) {
-    std::memcpy(out, from, kWord);
-    std::memcpy(out + count - kWord, from + count - kWord, kWord);
+    std::memcpy(out, from, Word);
+    std::memcpy(out + count - Word, from + count - Word, Word);
 }
 
 // Moves exactly `count` bytes, by its range: 17 to 32 bytes in two 16-byte
