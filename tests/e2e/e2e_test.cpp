@@ -514,16 +514,8 @@ TEST(MissingRoot, FirstLookupSaysNoGDirectoryWasFound) {
     EXPECT_NE(r.out.find("Error 14 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.A"), std::string::npos) << r.out;
 }
 
-std::optional<std::string> find_in_path(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');)
-        if (fs::exists(dir + "/" + program)) return dir + "/" + program;
-    return std::nullopt;
-}
-
 TEST(VersionEntry, StandsUnmangledInTheSymbolTable) {
-    const std::optional<std::string> nm = find_in_path("nm");
+    const std::optional<std::string> nm = test_support::find_in_path("nm");
     if (!nm) GTEST_SKIP() << "nm is not installed";
 
     const ChildResult r = test_support::run_program({.argv = {*nm, test_support::flatcmds_bin()}, .env = {}});

@@ -308,18 +308,10 @@ TEST(WhatItReadOnATerminal, TheSinkIsNoTerminal) {
     }
 }
 
-std::optional<std::string> find_in_path(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');)
-        if (fs::exists(dir + "/" + program)) return dir + "/" + program;
-    return std::nullopt;
-}
-
 // The README's rule: make runs the listing again when a file that it read
 // is newer than the listing, and not otherwise.
 TEST(WhatItReadForMake, ANestedFileMadeNewerMakesTheListingAgain) {
-    const std::optional<std::string> make = find_in_path("make");
+    const std::optional<std::string> make = test_support::find_in_path("make");
     if (!make) GTEST_SKIP() << "make is not installed";
     Sandbox box;
     make_tree(box, WHOLE);

@@ -4,12 +4,22 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <sstream>
 
 namespace test_support {
 
 std::string flatcmds_bin() {
     const char* bin = std::getenv("FLATCMDS_BIN");
     return bin ? bin : "flatcmds";
+}
+
+std::optional<std::string> find_in_path(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');)
+        if (std::filesystem::exists(dir + "/" + program)) return dir + "/" + program;
+    return std::nullopt;
 }
 
 Command flatcmds_command(const Sandbox& box, const std::vector<std::string>& args) {

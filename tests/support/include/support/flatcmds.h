@@ -14,6 +14,9 @@ namespace test_support {
 // The built flatcmds executable (FLATCMDS_BIN, set by CTest).
 std::string flatcmds_bin();
 
+// The program of that name on PATH (/usr/bin:/bin when PATH is unset).
+std::optional<std::string> find_in_path(const std::string& program);
+
 // flatcmds with these arguments, started in the sandbox's root with its
 // settings, PWD naming the root.
 Command flatcmds_command(const Sandbox& box, const std::vector<std::string>& args);
