@@ -229,14 +229,24 @@ ssize_t failing_write(int, const void*, size_t) {
     return -1;
 }
 
+// A child whose standard output is a pseudo-terminal, as a user's is.
+test_support::ChildResult on_a_terminal(const std::function<void()>& body) {
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return {};
+    const auto child = run_in_child([slave, &body] {
+        dup2(slave, STDOUT_FILENO);
+        body();
+    });
+    close(master);
+    close(slave);
+    return child;
+}
+
 // A BREAK pending on a terminal OUT still ends the next write with 111, also
 // after a lost hand-over; the write after it gets the kept error.
 TEST(BlockWriting, BreakStillEndsTheNextTerminalWriteAfterALostOne) {
     const test_support::Sandbox box; // $TERM is looked up in its settings
-    int master = -1, slave = -1;
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    const auto child = run_in_child([slave] {
-        dup2(slave, STDOUT_FILENO);
+    const auto child = on_a_terminal([] {
         const int16_t file_number = open_out("$TERM");
         host::host_write = failing_write;
         const int16_t lost = write_record(file_number, "lost");
@@ -247,8 +257,6 @@ TEST(BlockWriting, BreakStillEndsTheNextTerminalWriteAfterALostOne) {
         if (write_record(file_number, "later") != lost) _exit(4);
         if (calls_after_the_loss != 0) _exit(5);
     });
-    close(master);
-    close(slave);
     EXPECT_EQ(child.status, 0) << child.err;
 }
 
@@ -257,10 +265,7 @@ TEST(BlockWriting, BreakStillEndsTheNextTerminalWriteAfterALostOne) {
 // host.
 TEST(BlockWriting, TheSinkTakesTheLinesWithoutTheHost) {
     const test_support::Sandbox box; // $TERM is looked up in its settings
-    int master = -1, slave = -1;
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    const auto child = run_in_child([slave] {
-        dup2(slave, STDOUT_FILENO);
+    const auto child = on_a_terminal([] {
         host::show(host::Shown::kTree);
         int16_t type_info[kTypeInfoWords] = {};
         if (FILE_GETINFOBYNAME_("$TERM", 5, type_info) != 0 || type_info[kTypeInfoDeviceType] != kDeviceStream) _exit(2);
@@ -271,8 +276,6 @@ TEST(BlockWriting, TheSinkTakesTheLinesWithoutTheHost) {
         host::flush_all();
         if (seen.calls != 0) _exit(4);
     });
-    close(master);
-    close(slave);
     EXPECT_EQ(child.status, 0) << child.err;
 }
 
