@@ -329,14 +329,6 @@ std::vector<Case> cases() {
     return all;
 }
 
-// The regular files below a root, as paths relative to it.
-std::set<std::string> host_files(const std::string& root) {
-    std::set<std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        if (entry.is_regular_file()) files.insert(fs::relative(entry.path(), root).string());
-    return files;
-}
-
 // Expected lines that end in kAnyRest take the rest of the actual line.
 Lines fill_any_rest(Lines want, const Lines& got) {
     for (size_t i = 0; i < want.size() && i < got.size(); ++i) {
@@ -384,7 +376,7 @@ TEST_P(Run, WritesItsOutAndEndsWithItsStatus) {
     Command command = test_support::flatcmds_command(box, c.args);
     for (const auto& [name, value] : c.env) command.env[name] = value;
     const std::string root = command.env.at("GUARDIAN_ROOT");
-    std::set<std::string> files = host_files(root);
+    std::set<std::string> files = test_support::host_files(root);
 
     const ChildResult r = c.terminal ? run_on_terminal(command) : test_support::run_program(command, {.input = c.input});
 
@@ -399,7 +391,7 @@ TEST_P(Run, WritesItsOutAndEndsWithItsStatus) {
     Lines got = out_lines(out);
     if (c.tail && got.size() > expected.size()) got.erase(got.begin(), got.end() - expected.size());
     EXPECT_EQ(got, fill_any_rest(expected, got));
-    EXPECT_EQ(host_files(root), files) << "files made or lost by the run";
+    EXPECT_EQ(test_support::host_files(root), files) << "files made or lost by the run";
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, Run, testing::ValuesIn(cases()),

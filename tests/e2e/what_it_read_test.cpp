@@ -190,14 +190,6 @@ std::vector<Case> cases() {
     return all;
 }
 
-// The regular files below a root, as paths relative to it.
-std::set<std::string> host_files(const std::string& root) {
-    std::set<std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        if (entry.is_regular_file()) files.insert(fs::relative(entry.path(), root).string());
-    return files;
-}
-
 void make_tree(const Sandbox& box, const Tree& tree) {
     for (const auto& [path, content] : tree) box.write(path, content);
 }
@@ -208,7 +200,7 @@ TEST_P(WhatItRead, ShowsWhatTheListingRead) {
     const Case& c = GetParam();
     Sandbox box;
     make_tree(box, c.tree);
-    const std::set<std::string> files = host_files(box.root());
+    const std::set<std::string> files = test_support::host_files(box.root());
 
     const ChildResult r = test_support::run_program(test_support::flatcmds_command(box, c.args));
 
@@ -216,7 +208,7 @@ TEST_P(WhatItRead, ShowsWhatTheListingRead) {
     EXPECT_EQ(test_support::split_lines(r.out), c.out);
     EXPECT_TRUE(r.out.empty() || r.out.back() == '\n') << r.out;
     EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(host_files(box.root()), files) << "files made or lost";
+    EXPECT_EQ(test_support::host_files(box.root()), files) << "files made or lost";
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, WhatItRead, testing::ValuesIn(cases()),

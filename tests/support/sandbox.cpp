@@ -30,6 +30,13 @@ Sandbox::Sandbox() {
     if (!host::testing::begin_run(&error)) throw std::runtime_error("settings refused: " + error);
 }
 
+std::set<std::string> host_files(const std::string& root) {
+    std::set<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file()) files.insert(fs::relative(entry.path(), root).string());
+    return files;
+}
+
 Sandbox::~Sandbox() {
     std::error_code ec;
     // Tests may leave files without permissions; give them back first.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ public:
 private:
     std::string root_;
 };
+
+// The regular files below a root, as paths relative to it.
+std::set<std::string> host_files(const std::string& root);
 
 // A child that hangs is ended by SIGALRM after this long and fails its test
 // instead of the whole suite.
