@@ -146,7 +146,7 @@ int16_t READOBEYFILE(const char* name, int16_t name_length, char* line, int16_t 
     const ErrorNameOutputs err{error_name, error_name_max, error_name_length};
     if (stack->LEVEL == -1) start_listing(stack);
     // The entry at LEVEL, looked up again only where LEVEL changes: after a
-    // push and at a file's end (at 9b24eb1: plain 228.9 instructions a
+    // push and at a file's end (at 7b7c5a0: plain 228.9 instructions a
     // listed line, 237.0 when looked up for every line read; FILECHAIN 635.8
     // and 648.5).
     STACKENTRY* entry = &stack->ENTRIES[stack->LEVEL];

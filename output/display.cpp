@@ -34,7 +34,7 @@ void move_ends(char* out, const char* from, int16_t count) {
 // Moves exactly `count` bytes, by its range: 17 to 32 bytes in two 16-byte
 // moves, 8 to 16 in two 8-byte ones, 33 to 48 in three 16-byte ones, any
 // other count by a call. A name shown is 11 to 25 bytes on the bench's tree,
-// most of them in the range tested first (at 9b24eb1: FILECHAIN 635.8
+// most of them in the range tested first (at 7b7c5a0: FILECHAIN 635.8
 // instructions a listed line; 663.4 with 16-byte moves from 16 bytes and a
 // call below, 663.0 with these ranges tested from the shortest).
 void move_shown(char* out, const char* name, int16_t count) {

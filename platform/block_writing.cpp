@@ -133,7 +133,7 @@ void reset_writing() { lost_write = 0; }
 namespace {
 
 // The LF goes behind the moved bytes by their address in a local: after the
-// call of memcpy the entry's block and end would be read again (at 9b24eb1:
+// call of memcpy the entry's block and end would be read again (at 7b7c5a0:
 // plain 228.9 instructions a listed line, 230.0 when read again; FILECHAIN
 // 635.8 and 644.5).
 void add_to_block(OpenFile& f, const char* line, int16_t count) {

@@ -102,7 +102,7 @@ void write_listed_line(const RunState& run) {
     if (run.chain_switch) {
         // The entries walked by a pointer to the last one, found once: for all
         // the compiler knows, each byte stored in the line could change LEVEL
-        // (at 9b24eb1: FILECHAIN 635.8 instructions a listed line, 668.1 by
+        // (at 7b7c5a0: FILECHAIN 635.8 instructions a listed line, 668.1 by
         // index).
         const STACKENTRY* const last = run.stack.ENTRIES + run.stack.LEVEL;
         for (const STACKENTRY* entry = run.stack.ENTRIES; entry <= last; ++entry) {
