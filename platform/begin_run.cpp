@@ -3,7 +3,7 @@
 #include "block_writing.h"
 #include "break_key.h"
 #include "failed_request.h"
-#include "file_table.h"
+#include "files/file_table.h"
 #include "host.h"
 #include "listing.h"
 #include "reading_record.h"

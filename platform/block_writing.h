@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "file_table.h"
+#include "files/file_table.h"
 
 namespace host {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "file_table.h"
+#include "files/file_table.h"
 
 namespace host {
 

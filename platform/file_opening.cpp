@@ -13,7 +13,7 @@
 #include "edit_reading.h"
 #include "errors.h"
 #include "failed_request.h"
-#include "file_table.h"
+#include "files/file_table.h"
 #include "platform/guardian.h"
 #include "host.h"
 #include "hostfs.h"

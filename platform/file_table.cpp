@@ -1,6 +1,6 @@
 // The table of open files: entries, file numbers and closing. The EDIT close
 // procedures and FILE_GETINFO_ answer from it.
-#include "file_table.h"
+#include "files/file_table.h"
 
 #include <limits.h>
 #include <sys/stat.h>

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "file_table.h"
+#include "files/file_table.h"
 #include "host.h"
 
 namespace host {
