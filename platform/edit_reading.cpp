@@ -1,7 +1,7 @@
 // EDIT reading: a command file read as it stood when it was opened, in blocks
 // of at least 96 KiB, each line taken out of the block without a system call.
 // READEDIT reads through here.
-#include "edit_reading.h"
+#include "files/edit_reading.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

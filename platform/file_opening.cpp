@@ -10,7 +10,7 @@
 #include <string>
 
 #include "break_key.h"
-#include "edit_reading.h"
+#include "files/edit_reading.h"
 #include "errors.h"
 #include "failed_request.h"
 #include "files/file_table.h"
