@@ -5,7 +5,7 @@
 // (bench/callgrind.py) and by BM_READOBEYFILE (bench/micro.cpp): c15615f
 // took 34 instructions off each line, 283.87 to 249.71 (with FILECHAIN
 // 1155.81 to 1121.65) on 500000 lines.
-#include "line_take.h"
+#include "files/line_take.h"
 
 #include <bit>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "line_take.h"
+#include "files/line_take.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -12,7 +12,7 @@
 
 #include "errors.h"
 #include "hostfs.h"
-#include "line_take.h"
+#include "files/line_take.h"
 
 namespace host {
 
