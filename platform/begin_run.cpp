@@ -1,6 +1,6 @@
 // The start of a run: what an earlier run in this process left is forgotten,
 // and the settings are read.
-#include "block_writing.h"
+#include "files/block_writing.h"
 #include "break_key.h"
 #include "failed_request.h"
 #include "files/file_table.h"

@@ -2,7 +2,7 @@
 // host in one write, appended at the file's end, so that lines of two runs
 // never tear and a killed run leaves whole lines behind. WRITEX and
 // WRITEEDIT write through here.
-#include "block_writing.h"
+#include "files/block_writing.h"
 
 #include <poll.h>
 #include <signal.h>

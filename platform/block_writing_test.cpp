@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "block_writing.h"
+#include "files/block_writing.h"
 #include "files_fixture.h"
 #include "platform/guardian.h"
 #include "reading_record.h"

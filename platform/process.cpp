@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string>
 
-#include "block_writing.h"
+#include "files/block_writing.h"
 #include "break_key.h"
 #include "errors.h"
 #include "exit_status.h"

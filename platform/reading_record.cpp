@@ -12,7 +12,7 @@
 #include <span>
 #include <unordered_set>
 
-#include "block_writing.h"
+#include "files/block_writing.h"
 #include "errors.h"
 #include "platform/guardian.h"
 

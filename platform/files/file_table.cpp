@@ -11,7 +11,7 @@
 #include <limits>
 #include <new>
 
-#include "block_writing.h"
+#include "files/block_writing.h"
 #include "reading_record.h"
 
 namespace host {
