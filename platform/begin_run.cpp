@@ -2,7 +2,7 @@
 // and the settings are read.
 #include "files/block_writing.h"
 #include "break_key.h"
-#include "failed_request.h"
+#include "files/file_opening.h"
 #include "files/file_table.h"
 #include "host.h"
 #include "listing.h"

@@ -12,7 +12,7 @@
 #include "break_key.h"
 #include "files/edit_reading.h"
 #include "errors.h"
-#include "failed_request.h"
+#include "files/file_opening.h"
 #include "files/file_table.h"
 #include "platform/guardian.h"
 #include "host.h"

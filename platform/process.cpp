@@ -11,7 +11,7 @@
 #include "break_key.h"
 #include "errors.h"
 #include "exit_status.h"
-#include "failed_request.h"
+#include "files/file_opening.h"
 #include "platform/guardian.h"
 #include "host.h"
 #include "reading_record.h"
