@@ -7,7 +7,7 @@
 #include <span>
 
 #include "host.h"
-#include "hostfs.h"
+#include "files/lookup.h"
 #include "listing.h"
 
 namespace hostfs {

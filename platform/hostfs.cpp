@@ -1,7 +1,7 @@
 // Guardian names on the host file system: <root>/G/<vol>/<subvol>/<file>, or
 // <root>/E/<node>/G/... for another node, each part matched without regard to
 // case.
-#include "hostfs.h"
+#include "files/lookup.h"
 
 #include <dirent.h>
 #include <fcntl.h>

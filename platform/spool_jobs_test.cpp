@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "files_fixture.h"
-#include "hostfs.h"
+#include "files/lookup.h"
 #include "platform/guardian.h"
 #include "support/sandbox.h"
 

@@ -14,7 +14,7 @@
 
 #include "break_key.h"
 #include "errors.h"
-#include "hostfs.h"
+#include "files/lookup.h"
 
 namespace host {
 

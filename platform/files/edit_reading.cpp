@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "errors.h"
-#include "hostfs.h"
+#include "files/lookup.h"
 #include "files/line_take.h"
 
 namespace host {

@@ -16,7 +16,7 @@
 #include "files/file_table.h"
 #include "platform/guardian.h"
 #include "host.h"
-#include "hostfs.h"
+#include "files/lookup.h"
 #include "reading_record.h"
 
 namespace {
