@@ -5,7 +5,7 @@
 #include "files/file_opening.h"
 #include "files/file_table.h"
 #include "host.h"
-#include "listing.h"
+#include "files/directory_listing.h"
 #include "reading_record.h"
 
 bool host::begin_run(std::string* error) {

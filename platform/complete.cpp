@@ -8,7 +8,7 @@
 
 #include "host.h"
 #include "files/lookup.h"
-#include "listing.h"
+#include "files/directory_listing.h"
 
 namespace hostfs {
 

@@ -1,7 +1,7 @@
 // Host directories read once a run: their entries and the kind of each, kept
 // in the order of their upshifted names so that a name in any case is found
 // by a binary search.
-#include "listing.h"
+#include "files/directory_listing.h"
 
 #include <dirent.h>
 #include <fcntl.h>

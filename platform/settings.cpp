@@ -13,7 +13,7 @@
 
 #include "platform/guardian.h"
 #include "host.h"
-#include "listing.h"
+#include "files/directory_listing.h"
 
 namespace host {
 

@@ -15,7 +15,7 @@
 
 #include "errors.h"
 #include "platform/guardian.h"
-#include "listing.h"
+#include "files/directory_listing.h"
 
 namespace hostfs {
 
