@@ -19,7 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "files/block_writing.h"
-#include "files_fixture.h"
+#include "files/files_fixture.h"
 #include "platform/guardian.h"
 #include "reading_record.h"
 #include "support/sandbox.h"

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "files_fixture.h"
+#include "files/files_fixture.h"
 #include "platform/guardian.h"
 
 namespace {

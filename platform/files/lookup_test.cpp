@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "files_fixture.h"
+#include "files/files_fixture.h"
 #include "host.h"
 #include "platform/guardian.h"
 

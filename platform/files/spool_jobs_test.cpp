@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "files_fixture.h"
+#include "files/files_fixture.h"
 #include "files/lookup.h"
 #include "platform/guardian.h"
 #include "support/sandbox.h"
