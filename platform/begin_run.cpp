@@ -4,7 +4,7 @@
 #include "break_key.h"
 #include "files/file_opening.h"
 #include "files/file_table.h"
-#include "host.h"
+#include "names/names.h"
 #include "files/directory_listing.h"
 #include "reading_record.h"
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <span>
 
-#include "host.h"
+#include "names/names.h"
 #include "files/lookup.h"
 #include "files/directory_listing.h"
 

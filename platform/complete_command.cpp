@@ -6,7 +6,7 @@
 
 #include "complete.h"
 #include "exit_status.h"
-#include "host.h"
+#include "names/names.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/guardian.h"
-#include "host.h"
+#include "names/names.h"
 #include "reading_record.h"
 
 namespace host {

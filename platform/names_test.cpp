@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/guardian.h"
-#include "host.h"
+#include "names/names.h"
 #include "startup_message.h"
 #include "support/sandbox.h"
 

@@ -13,7 +13,7 @@
 #include "exit_status.h"
 #include "files/file_opening.h"
 #include "platform/guardian.h"
-#include "host.h"
+#include "names/names.h"
 #include "reading_record.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "files/file_table.h"
-#include "host.h"
+#include "names/names.h"
 
 namespace host {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/guardian.h"
-#include "host.h"
+#include "names/names.h"
 #include "files/directory_listing.h"
 
 namespace host {

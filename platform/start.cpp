@@ -14,7 +14,7 @@
 #include "complete_command.h"
 #include "exit_status.h"
 #include "platform/guardian.h"
-#include "host.h"
+#include "names/names.h"
 #include "reading_record.h"
 #include "startup_message.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/guardian.h"
-#include "host.h"
+#include "names/names.h"
 #include "platform/start.h"
 #include "startup_message.h"
 #include "support/sandbox.h"

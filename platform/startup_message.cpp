@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/guardian.h"
-#include "host.h"
+#include "names/names.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The stand-in's face to the tests: its inside, without its headers.
 #include "platform/testing.h"
 
-#include "host.h"
+#include "names/names.h"
 #include "startup_message.h"
 
 bool host::testing::begin_run(std::string* error) { return host::begin_run(error); }

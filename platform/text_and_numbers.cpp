@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/guardian.h"
-#include "host.h"
+#include "names/names.h"
 
 std::string host::upshifted(std::string_view text) {
     std::string result(text);

@@ -12,7 +12,7 @@
 #include <unordered_map>
 
 #include "errors.h"
-#include "host.h"
+#include "names/names.h"
 
 namespace hostfs {
 

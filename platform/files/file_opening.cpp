@@ -15,7 +15,7 @@
 #include "files/file_opening.h"
 #include "files/file_table.h"
 #include "platform/guardian.h"
-#include "host.h"
+#include "names/names.h"
 #include "files/lookup.h"
 #include "reading_record.h"
 

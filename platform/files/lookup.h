@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host.h"
+#include "names/names.h"
 
 namespace hostfs {
 

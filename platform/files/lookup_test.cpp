@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "files/files_fixture.h"
-#include "host.h"
+#include "names/names.h"
 #include "platform/guardian.h"
 
 namespace {
