@@ -1,6 +1,6 @@
 // The command interpreter's startup message, built from the host command
 // line and kept for INITIALIZER.
-#include "startup_message.h"
+#include "process/startup_message.h"
 
 #include <algorithm>
 #include <cstring>

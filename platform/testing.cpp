@@ -2,7 +2,7 @@
 #include "platform/testing.h"
 
 #include "names/names.h"
-#include "startup_message.h"
+#include "process/startup_message.h"
 
 bool host::testing::begin_run(std::string* error) { return host::begin_run(error); }
 

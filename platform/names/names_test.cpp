@@ -7,7 +7,7 @@
 
 #include "platform/guardian.h"
 #include "names/names.h"
-#include "startup_message.h"
+#include "process/startup_message.h"
 #include "support/sandbox.h"
 
 namespace {

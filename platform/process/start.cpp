@@ -16,7 +16,7 @@
 #include "platform/guardian.h"
 #include "names/names.h"
 #include "reading_record.h"
-#include "startup_message.h"
+#include "process/startup_message.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "platform/guardian.h"
 #include "names/names.h"
 #include "platform/start.h"
-#include "startup_message.h"
+#include "process/startup_message.h"
 #include "support/sandbox.h"
 
 namespace {
