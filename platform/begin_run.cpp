@@ -1,7 +1,7 @@
 // The start of a run: what an earlier run in this process left is forgotten,
 // and the settings are read.
 #include "files/block_writing.h"
-#include "break_key.h"
+#include "process/break_key.h"
 #include "files/file_opening.h"
 #include "files/file_table.h"
 #include "names/names.h"

@@ -1,6 +1,6 @@
 // The BREAK key: while OUT is a terminal, SIGINT only notes a BREAK, which
 // the next write to the terminal answers with its error.
-#include "break_key.h"
+#include "process/break_key.h"
 
 #include <signal.h>
 

@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "break_key.h"
+#include "process/break_key.h"
 #include "errors.h"
 #include "files/lookup.h"
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "break_key.h"
+#include "process/break_key.h"
 #include "files/edit_reading.h"
 #include "errors.h"
 #include "files/file_opening.h"

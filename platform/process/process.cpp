@@ -8,7 +8,7 @@
 #include <string>
 
 #include "files/block_writing.h"
-#include "break_key.h"
+#include "process/break_key.h"
 #include "errors.h"
 #include "exit_status.h"
 #include "files/file_opening.h"
