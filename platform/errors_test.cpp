@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "errors.h"
+#include "errors/errors.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <unordered_set>
 
 #include "files/block_writing.h"
-#include "errors.h"
+#include "errors/errors.h"
 #include "platform/guardian.h"
 
 namespace host {

@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "process/break_key.h"
-#include "errors.h"
+#include "errors/errors.h"
 #include "files/lookup.h"
 
 namespace host {

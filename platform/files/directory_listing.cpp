@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <unordered_map>
 
-#include "errors.h"
+#include "errors/errors.h"
 #include "names/names.h"
 
 namespace hostfs {

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "errors.h"
+#include "errors/errors.h"
 #include "files/lookup.h"
 #include "files/line_take.h"
 

@@ -11,7 +11,7 @@
 
 #include "process/break_key.h"
 #include "files/edit_reading.h"
-#include "errors.h"
+#include "errors/errors.h"
 #include "files/file_opening.h"
 #include "files/file_table.h"
 #include "platform/guardian.h"

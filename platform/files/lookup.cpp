@@ -13,7 +13,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "errors.h"
+#include "errors/errors.h"
 #include "platform/guardian.h"
 #include "files/directory_listing.h"
 
