@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "complete.h"
-#include "exit_status.h"
+#include "platform/exit_status.h"
 #include "names/names.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "files/block_writing.h"
 #include "process/break_key.h"
 #include "errors/errors.h"
-#include "exit_status.h"
+#include "platform/exit_status.h"
 #include "files/file_opening.h"
 #include "platform/guardian.h"
 #include "names/names.h"

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "complete_command.h"
-#include "exit_status.h"
+#include "platform/exit_status.h"
 #include "platform/guardian.h"
 #include "names/names.h"
 #include "reading_record.h"
