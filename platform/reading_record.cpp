@@ -3,7 +3,7 @@
 // at which the listing went wrong. It costs nothing a line: a reader's lines
 // are the count that its entry keeps anyway. --tree writes a line as each
 // file opens, --files a path the first time it opens.
-#include "reading_record.h"
+#include "reports/record.h"
 
 #include <unistd.h>
 

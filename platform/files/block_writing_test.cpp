@@ -21,7 +21,7 @@
 #include "files/block_writing.h"
 #include "files/files_fixture.h"
 #include "platform/guardian.h"
-#include "reading_record.h"
+#include "reports/record.h"
 #include "support/sandbox.h"
 
 namespace {

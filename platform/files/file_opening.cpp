@@ -17,7 +17,7 @@
 #include "platform/guardian.h"
 #include "names/names.h"
 #include "files/lookup.h"
-#include "reading_record.h"
+#include "reports/record.h"
 
 namespace {
 

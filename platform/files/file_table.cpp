@@ -12,7 +12,7 @@
 #include <new>
 
 #include "files/block_writing.h"
-#include "reading_record.h"
+#include "reports/record.h"
 
 namespace host {
 

@@ -7,7 +7,7 @@
 
 #include "platform/guardian.h"
 #include "names/names.h"
-#include "reading_record.h"
+#include "reports/record.h"
 
 namespace host {
 

@@ -6,7 +6,7 @@
 #include "files/file_table.h"
 #include "names/names.h"
 #include "files/directory_listing.h"
-#include "reading_record.h"
+#include "reports/record.h"
 
 bool host::begin_run(std::string* error) {
     reset_files();

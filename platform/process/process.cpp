@@ -14,7 +14,7 @@
 #include "files/file_opening.h"
 #include "platform/guardian.h"
 #include "names/names.h"
-#include "reading_record.h"
+#include "reports/record.h"
 
 namespace {
 

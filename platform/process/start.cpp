@@ -15,7 +15,7 @@
 #include "platform/exit_status.h"
 #include "platform/guardian.h"
 #include "names/names.h"
-#include "reading_record.h"
+#include "reports/record.h"
 #include "process/startup_message.h"
 
 namespace {
