@@ -1,7 +1,7 @@
 // The completion of names: the whole names that a partial Guardian name can
 // become, read from the host directories that the lookup of names uses. Reads
 // the settings and the host file system, never writes to either.
-#include "complete.h"
+#include "completion/complete.h"
 
 #include <algorithm>
 #include <span>

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "complete.h"
+#include "completion/complete.h"
 #include "platform/exit_status.h"
 #include "names/names.h"
 
