@@ -1,5 +1,5 @@
 // --complete: the command line that prints the completions of one word.
-#include "complete_command.h"
+#include "completion/complete_command.h"
 
 #include <cstdio>
 #include <cstdlib>

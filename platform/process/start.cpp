@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "complete_command.h"
+#include "completion/complete_command.h"
 #include "platform/exit_status.h"
 #include "platform/guardian.h"
 #include "names/names.h"
