@@ -3,4 +3,4 @@
 #include "platform/start.h"
 #include "run/flatcmds.h"
 
-int main(int argc, char** argv) { host::start(argc, argv, FLATCMDS, show_version); }
+int main(int argc, char** argv) { platform::start(argc, argv, FLATCMDS, show_version); }

@@ -7,15 +7,17 @@
 #include <span>
 
 #include "names/names.h"
+#include "names/text_and_numbers.h"
+#include "names/settings.h"
 #include "files/lookup.h"
 #include "files/directory_listing.h"
 
-namespace hostfs {
+namespace platform {
 
 namespace {
 
 bool all_lower_case(const std::string& name) {
-    return std::none_of(name.begin(), name.end(), host::is_upper_case);
+    return std::none_of(name.begin(), name.end(), platform::is_upper_case);
 }
 
 // The spelling of one name that the lookup takes: the lower-case one, else
@@ -39,8 +41,8 @@ std::vector<std::string> entries_named(const std::string& dir, EntryKind kind, s
         const std::span<const Entry> spellings = spellings_of(listing, listing.entries[at].name);
         at += spellings.size();
         const Entry& entry = spelling_taken(spellings);
-        const std::string name = host::upshifted(entry.name);
-        if (entry.kind == kind && host::legal_part(entry.name, max) && name.starts_with(typed))
+        const std::string name = platform::upshifted(entry.name);
+        if (entry.kind == kind && platform::legal_part(entry.name, max) && name.starts_with(typed))
             names.push_back(shown + name + end);
     }
     return names;
@@ -55,16 +57,16 @@ std::vector<std::string> on_node(const std::string& node, std::string_view word,
         word.remove_prefix(1);
         shown += '$';
     }
-    host::NameParts parts;
+    platform::NameParts parts;
     size_t count = 0;
     // A volume comes only with its $: a word without one starts lower down.
-    if (!host::split_parts(word, parts, count) || count > (volume_given ? host::kLevels : host::kLevels - 1))
+    if (!platform::split_parts(word, parts, count) || count > (volume_given ? platform::kLevels : platform::kLevels - 1))
         return {};
-    const size_t first = volume_given ? host::kVolumeLevel : host::kLevels - count;
-    const host::Settings& s = host::settings();
+    const size_t first = volume_given ? platform::kVolumeLevel : platform::kLevels - count;
+    const platform::Settings& s = platform::settings();
     const std::string defaults[] = {s.volume, s.subvolume};
     std::string dir = node + "/G";
-    for (size_t level = host::kVolumeLevel; level < first; ++level) {
+    for (size_t level = platform::kVolumeLevel; level < first; ++level) {
         std::string below;
         if (find_dir(dir, defaults[level], below) != 0) return {};
         dir = below;
@@ -72,22 +74,22 @@ std::vector<std::string> on_node(const std::string& node, std::string_view word,
     for (size_t i = 0; i + 1 < count; ++i) {
         const std::string part(parts[i]);
         std::string below;
-        if (!host::legal_part(part, host::kLevelChars[first + i]) || find_dir(dir, part, below) != 0) return {};
+        if (!platform::legal_part(part, platform::kLevelChars[first + i]) || find_dir(dir, part, below) != 0) return {};
         dir = below;
-        shown += host::upshifted(part) + '.';
+        shown += platform::upshifted(part) + '.';
     }
     const size_t last = first + count - 1;
-    const bool file = last == host::kFileLevel;
-    return entries_named(dir, file ? EntryKind::kRegularFile : EntryKind::kDirectory, host::kLevelChars[last],
-                         host::upshifted(parts[count - 1]), shown, file ? "" : ".");
+    const bool file = last == platform::kFileLevel;
+    return entries_named(dir, file ? EntryKind::kRegularFile : EntryKind::kDirectory, platform::kLevelChars[last],
+                         platform::upshifted(parts[count - 1]), shown, file ? "" : ".");
 }
 
 // \NODE. for each node whose name begins with `typed`, the local one too.
 std::vector<std::string> nodes_named(std::string_view typed) {
-    const std::string wanted = host::upshifted(typed);
+    const std::string wanted = platform::upshifted(typed);
     std::vector<std::string> names;
     for (int32_t number = 0;; ++number) {
-        const std::string node = host::node_of_number(number);
+        const std::string node = platform::node_of_number(number);
         if (node.empty()) break;
         if (node.starts_with(wanted)) names.push_back("\\" + node + ".");
     }
@@ -98,14 +100,14 @@ std::vector<std::string> nodes_named(std::string_view typed) {
 } // namespace
 
 std::vector<std::string> completions(std::string_view word) {
-    std::string node = host::settings().node;
+    std::string node = platform::settings().node;
     std::string shown;
     if (word.starts_with('\\')) {
         const size_t dot = word.find('.');
         if (dot == std::string_view::npos) return nodes_named(word.substr(1));
         const std::string_view given = word.substr(1, dot - 1);
-        if (!host::legal_part(given, host::kNodeChars)) return {};
-        node = host::upshifted(given);
+        if (!platform::legal_part(given, platform::kNodeChars)) return {};
+        node = platform::upshifted(given);
         shown = "\\" + node + ".";
         word.remove_prefix(dot + 1);
     }
@@ -114,4 +116,4 @@ std::vector<std::string> completions(std::string_view word) {
     return on_node(dir, word, shown);
 }
 
-} // namespace hostfs
+} // namespace platform

@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
-namespace hostfs {
+namespace platform {
 
 // Every whole name that `word` can be completed to, found as names are
 // resolved and looked up: upper case, sorted, without repeats, a volume or
 // subvolume (or node) ending with its period. Creates nothing.
 std::vector<std::string> completions(std::string_view word);
 
-} // namespace hostfs
+} // namespace platform

@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static test_support::Sandbox sandbox;
     sandbox.mkdir("E/dev");
     sandbox.mkdir("E/zz");
-    check(host::testing::begin_run(nullptr)); // which reads the node table
+    check(platform::testing::begin_run(nullptr)); // which reads the node table
     return 0;
 }
 
@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int16_t length = -1;
     std::string error;
     const bool accepted =
-        host::testing::build_startup_message(static_cast<int>(argv.size()), argv.data(), message.get(), &length, &error);
+        platform::testing::build_startup_message(static_cast<int>(argv.size()), argv.data(), message.get(), &length, &error);
 
     std::string text;
     const bool closed = parameter_text(args, text);

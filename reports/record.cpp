@@ -15,8 +15,10 @@
 #include "files/block_writing.h"
 #include "errors/errors.h"
 #include "platform/guardian.h"
+#include "names/settings.h"
+#include "process/process.h"
 
-namespace host {
+namespace platform {
 
 namespace {
 
@@ -239,4 +241,4 @@ int16_t tell_why_stopped(int status, std::string_view why) {
     return error;
 }
 
-} // namespace host
+} // namespace platform

@@ -12,7 +12,7 @@
 #include "files/file_table.h"
 #include "names/names.h"
 
-namespace host {
+namespace platform {
 
 // What standard output shows: the listing, or under --tree and --files what
 // the listing read, with the sink in the home terminal's place.
@@ -45,4 +45,4 @@ void note_reader_closed(const OpenFile& f);
 // the host. 0, or the error of a write to standard output that failed.
 int16_t tell_why_stopped(int status, std::string_view why);
 
-} // namespace host
+} // namespace platform

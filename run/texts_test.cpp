@@ -56,7 +56,7 @@ TEST(Banner, NamesNodeAndReleaseAndAnswersToTheVersionEntry) {
     for (const auto& c : cases) {
         setenv("GUARDIAN_NODE", c.node, 1);
         setenv("GUARDIAN_OSVERSION", c.release, 1);
-        ASSERT_TRUE(host::testing::begin_run(nullptr));
+        ASSERT_TRUE(platform::testing::begin_run(nullptr));
         const auto banner = lines_of(PRINTBANNER);
         ASSERT_EQ(banner.size(), 2u);
         EXPECT_EQ(banner[0], c.line1);

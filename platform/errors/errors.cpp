@@ -6,7 +6,7 @@
 
 #include "platform/guardian.h"
 
-namespace host {
+namespace platform {
 
 namespace {
 
@@ -62,4 +62,4 @@ std::string error_text(int16_t error) {
     return "error " + std::to_string(error) + " (" + std::string(words) + ")";
 }
 
-} // namespace host
+} // namespace platform

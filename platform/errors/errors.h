@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace host {
+namespace platform {
 
 // The file-system error of a host errno value: the one table of them.
 int16_t error_of(int host_errno);
@@ -23,4 +23,4 @@ std::span<const ErrorWords> error_table();
 // "error N (words)".
 std::string error_text(int16_t error);
 
-} // namespace host
+} // namespace platform

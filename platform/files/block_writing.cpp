@@ -16,7 +16,7 @@
 #include "errors/errors.h"
 #include "files/lookup.h"
 
-namespace host {
+namespace platform {
 
 HostWrite host_write = ::write;
 
@@ -98,7 +98,7 @@ int append_block(OpenFile& f) {
 // stays as short.
 int16_t keep_lost(OpenFile& f, int failure) {
     if (lost_write == 0) lost_write = failure;
-    f.lost = host::error_of(failure);
+    f.lost = platform::error_of(failure);
     f.block_limit = 0;
     return f.lost;
 }
@@ -117,7 +117,7 @@ int16_t flush(OpenFile& f) {
     const int failure = f.kind == SlotUse::kEditWriter ? append_block(f) : write_block(f);
     f.end = 0;
     if (failure == 0) return 0;
-    if (failure == EPIPE) return host::error_of(failure);
+    if (failure == EPIPE) return platform::error_of(failure);
     return keep_lost(f, failure);
 }
 
@@ -163,19 +163,19 @@ int16_t write_line(OpenFile& f, const char* line, int16_t count) {
     return 0;
 }
 
-} // namespace host
+} // namespace platform
 
 int16_t WRITEX(int16_t file_number, const char* buffer, int16_t count) {
-    host::OpenFile* f = host::open_file(file_number);
+    platform::OpenFile* f = platform::open_file(file_number);
     if (f == nullptr) return file_error::kNotOpen;
-    if (!host::is_writer(f->kind)) return f->last_error = file_error::kNotEditFile;
-    return f->last_error = host::write_line(*f, buffer, count);
+    if (!platform::is_writer(f->kind)) return f->last_error = file_error::kNotEditFile;
+    return f->last_error = platform::write_line(*f, buffer, count);
 }
 
 int16_t WRITEEDIT(int16_t file_number, int32_t record_number, const char* buffer, int16_t length) {
-    host::OpenFile* f = host::open_file(file_number);
+    platform::OpenFile* f = platform::open_file(file_number);
     if (f == nullptr) return file_error::kNotOpen;
     // Lines are only ever appended: no existing line is replaced.
-    if (f->kind != host::SlotUse::kEditWriter || record_number != -2) return f->last_error = file_error::kNotEditFile;
-    return f->last_error = host::write_line(*f, buffer, length);
+    if (f->kind != platform::SlotUse::kEditWriter || record_number != -2) return f->last_error = file_error::kNotEditFile;
+    return f->last_error = platform::write_line(*f, buffer, length);
 }

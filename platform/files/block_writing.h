@@ -9,7 +9,7 @@
 
 #include "files/file_table.h"
 
-namespace host {
+namespace platform {
 
 // The host's write(2), through which every hand-over goes. Only the platform
 // tests replace it, to see each write (its size, the signals held off during
@@ -36,4 +36,4 @@ int first_lost_write();
 // Forgets a lost write, as at the start of a run.
 void reset_writing();
 
-} // namespace host
+} // namespace platform

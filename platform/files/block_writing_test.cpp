@@ -115,7 +115,7 @@ TEST(BlockWriting, EachHandOverFitsWhatOutIs) {
          [&file] {
              return standard_output_on([&file] { return open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666); });
          },
-         host::kLargeBlockBytes, true},
+         platform::kLargeBlockBytes, true},
         {"EDIT file",
          [] {
              int16_t file_number = -1;
@@ -123,14 +123,14 @@ TEST(BlockWriting, EachHandOverFitsWhatOutIs) {
              if (OPENEDIT_("NEW", 3, &file_number, &read_write) != 0) _exit(3);
              return file_number;
          },
-         host::kLargeBlockBytes, true},
+         platform::kLargeBlockBytes, true},
     };
     for (const Case& c : cases) {
         const auto child = run_in_child([&c] {
             const int16_t file_number = c.open();
-            host::host_write = recording_write;
+            platform::host_write = recording_write;
             write_lines_of_every_length(file_number);
-            host::flush_all();
+            platform::flush_all();
             std::fprintf(stderr, "%d %zu %d %d %d", seen.calls, seen.largest, seen.unended, seen.held, seen.some_held);
         });
         ASSERT_EQ(child.status, 0) << c.what;
@@ -175,7 +175,7 @@ void set_soft_file_size_limit(rlim_t bytes) {
     while (write_record(file_number, numbered_line(i)) == 0)
         if (++i > 1000000) _exit(91);
     set_soft_file_size_limit(RLIM_INFINITY);
-    host::host_write = counting_write;
+    platform::host_write = counting_write;
     int taken = 0;
     for (int later = 0; later < 200000; ++later) taken += write_record(file_number, "later") != file_error::kFileFull;
     if (taken + calls_after_the_loss > 0)
@@ -248,10 +248,10 @@ TEST(BlockWriting, BreakStillEndsTheNextTerminalWriteAfterALostOne) {
     const test_support::Sandbox box; // $TERM is looked up in its settings
     const auto child = on_a_terminal([] {
         const int16_t file_number = open_out("$TERM");
-        host::host_write = failing_write;
+        platform::host_write = failing_write;
         const int16_t lost = write_record(file_number, "lost");
         if (lost == 0) _exit(2);
-        host::host_write = counting_write;
+        platform::host_write = counting_write;
         raise(SIGINT);
         if (write_record(file_number, "broken") != file_error::kBreakOnTerminal) _exit(3);
         if (write_record(file_number, "later") != lost) _exit(4);
@@ -266,14 +266,14 @@ TEST(BlockWriting, BreakStillEndsTheNextTerminalWriteAfterALostOne) {
 TEST(BlockWriting, TheSinkTakesTheLinesWithoutTheHost) {
     const test_support::Sandbox box; // $TERM is looked up in its settings
     const auto child = on_a_terminal([] {
-        host::show(host::Shown::kTree);
+        platform::show(platform::Shown::kTree);
         int16_t type_info[kTypeInfoWords] = {};
         if (FILE_GETINFOBYNAME_("$TERM", 5, type_info) != 0 || type_info[kTypeInfoDeviceType] != kDeviceStream) _exit(2);
         const int16_t file_number = open_out("$TERM");
         if (FILE_GETINFO_(file_number, nullptr, type_info) != 0 || type_info[kTypeInfoDeviceType] != kDeviceStream) _exit(3);
-        host::host_write = recording_write;
+        platform::host_write = recording_write;
         write_lines_of_every_length(file_number);
-        host::flush_all();
+        platform::flush_all();
         if (seen.calls != 0) _exit(4);
     });
     EXPECT_EQ(child.status, 0) << child.err;

@@ -13,8 +13,9 @@
 
 #include "errors/errors.h"
 #include "names/names.h"
+#include "names/text_and_numbers.h"
 
-namespace hostfs {
+namespace platform {
 
 namespace {
 
@@ -24,8 +25,8 @@ std::unordered_map<std::string, Listing> listings;
 int compare_upshifted(std::string_view a, std::string_view b) {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
-        const auto x = static_cast<unsigned char>(host::upshifted(a[i]));
-        const auto y = static_cast<unsigned char>(host::upshifted(b[i]));
+        const auto x = static_cast<unsigned char>(platform::upshifted(a[i]));
+        const auto y = static_cast<unsigned char>(platform::upshifted(b[i]));
         if (x != y) return x < y ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
@@ -58,7 +59,7 @@ Listing read_listing(const std::string& path) {
     Listing listing;
     DIR* d = opendir(path.c_str());
     if (d == nullptr) {
-        listing.error = host::error_of(errno);
+        listing.error = platform::error_of(errno);
         return listing;
     }
     while (const dirent* entry = readdir(d)) {
@@ -95,4 +96,4 @@ std::span<const Entry> spellings_of(const Listing& listing, std::string_view nam
 
 void forget_listings() { listings.clear(); }
 
-} // namespace hostfs
+} // namespace platform

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace hostfs {
+namespace platform {
 
 enum class EntryKind : uint8_t { kDirectory, kRegularFile, kOther };
 
@@ -38,4 +38,4 @@ std::span<const Entry> spellings_of(const Listing& listing, std::string_view nam
 // Forgets every listing, as at the start of a run.
 void forget_listings();
 
-} // namespace hostfs
+} // namespace platform

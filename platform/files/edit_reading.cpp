@@ -14,7 +14,7 @@
 #include "files/lookup.h"
 #include "files/line_take.h"
 
-namespace host {
+namespace platform {
 
 namespace {
 
@@ -43,7 +43,7 @@ constexpr int32_t kRecordStep = 1000;
     ssize_t got;
     do got = read(f.fd, f.block + f.end, wanted);
     while (got < 0 && errno == EINTR);
-    if (got < 0) return host::error_of(errno);
+    if (got < 0) return platform::error_of(errno);
     f.end += static_cast<size_t>(got);
     f.unread -= got;
     // A file that shrank ends where it ends now.
@@ -79,7 +79,7 @@ int16_t read_line(OpenFile& f, int32_t* record_number, char* buffer, int16_t max
 int16_t open_edit_for_reading(OpenFile& slot, const std::string& path, int16_t* file_number) {
     int fd;
     struct stat st;
-    if (const int16_t error = hostfs::open_regular(path, O_RDONLY, fd, st)) return error;
+    if (const int16_t error = platform::open_regular(path, O_RDONLY, fd, st)) return error;
     take_slot(slot, SlotUse::kEditReader, fd, kDeviceDisk, kFileCodeEdit, file_number);
     // A file that OUT writes reads as it stood when OUT was opened: the run's
     // own lines never come back in. One that the host reports as empty is
@@ -89,12 +89,12 @@ int16_t open_edit_for_reading(OpenFile& slot, const std::string& path, int16_t* 
     return 0;
 }
 
-} // namespace host
+} // namespace platform
 
 int16_t READEDIT(int16_t file_number, int32_t* record_number, char* buffer, int16_t max_length,
                  int16_t* length) {
-    host::OpenFile* f = host::open_file(file_number);
+    platform::OpenFile* f = platform::open_file(file_number);
     if (f == nullptr) return file_error::kNotOpen;
-    if (f->kind != host::SlotUse::kEditReader) return f->last_error = file_error::kNotEditFile;
-    return f->last_error = host::read_line(*f, record_number, buffer, max_length, length);
+    if (f->kind != platform::SlotUse::kEditReader) return f->last_error = file_error::kNotEditFile;
+    return f->last_error = platform::read_line(*f, record_number, buffer, max_length, length);
 }

@@ -7,10 +7,10 @@
 
 #include "files/file_table.h"
 
-namespace host {
+namespace platform {
 
 // Opens the regular file at `path` for reading into `slot` (a file found to
 // be one): 0 and its file number, or the error.
 int16_t open_edit_for_reading(OpenFile& slot, const std::string& path, int16_t* file_number);
 
-} // namespace host
+} // namespace platform

@@ -16,45 +16,46 @@
 #include "files/file_table.h"
 #include "platform/guardian.h"
 #include "names/names.h"
+#include "names/text_and_numbers.h"
 #include "files/lookup.h"
 #include "reports/record.h"
 
 namespace {
 
-host::FailedRequest failed;
+platform::FailedRequest failed;
 
-int16_t parse_and_complete(const char* name, int16_t length, host::Name& parts) {
-    if (const int16_t error = host::parse_name(name, length, parts)) return error;
-    host::complete_name(parts);
+int16_t parse_and_complete(const char* name, int16_t length, platform::Name& parts) {
+    if (const int16_t error = platform::parse_name(name, length, parts)) return error;
+    platform::complete_name(parts);
     return 0;
 }
 
 // Passes a request's result on, keeping it when it is a failure.
-int16_t keep_failure(int16_t error, const host::Name& parts) {
-    if (error != 0) failed = {host::external_form(parts), error};
+int16_t keep_failure(int16_t error, const platform::Name& parts) {
+    if (error != 0) failed = {platform::external_form(parts), error};
     return error;
 }
 
 // A name that does not resolve is kept as given.
 int16_t keep_unresolved_failure(int16_t error, const char* name, int16_t length) {
-    failed = {std::string(host::handed_text(name, length)), error};
+    failed = {std::string(platform::handed_text(name, length)), error};
     return error;
 }
 
-bool is_terminal(const host::Name& name) {
-    return name.process && name.volume == host::kHomeTerminal && name.subvolume.empty();
+bool is_terminal(const platform::Name& name) {
+    return name.process && name.volume == platform::kHomeTerminal && name.subvolume.empty();
 }
 
-bool is_spooler(const host::Name& name) { return name.process && name.volume == host::kSpooler; }
+bool is_spooler(const platform::Name& name) { return name.process && name.volume == platform::kSpooler; }
 
 // The error of a process name where a disk file is wanted: the terminal and
 // the spooler are not EDIT files, other processes do not exist here.
-int16_t not_a_disk_file(const host::Name& name) {
+int16_t not_a_disk_file(const platform::Name& name) {
     return is_terminal(name) || is_spooler(name) ? file_error::kNotEditFile : file_error::kNoSuchDevice;
 }
 
 int16_t terminal_device() {
-    return !host::home_terminal_is_sink() && isatty(STDOUT_FILENO) ? kDeviceTerminal : kDeviceStream;
+    return !platform::home_terminal_is_sink() && isatty(STDOUT_FILENO) ? kDeviceTerminal : kDeviceStream;
 }
 
 int16_t disk_device(mode_t mode) {
@@ -62,13 +63,13 @@ int16_t disk_device(mode_t mode) {
 }
 
 // Appends to a regular file (or one that `create` makes).
-int16_t open_writer(host::OpenFile& slot, const std::string& path, bool create, int16_t* file_number) {
+int16_t open_writer(platform::OpenFile& slot, const std::string& path, bool create, int16_t* file_number) {
     int fd;
     struct stat st;
     if (const int16_t error =
-            hostfs::open_regular(path, O_RDWR | O_APPEND | (create ? O_CREAT : 0), fd, st))
+            platform::open_regular(path, O_RDWR | O_APPEND | (create ? O_CREAT : 0), fd, st))
         return error;
-    host::take_slot(slot, host::SlotUse::kEditWriter, fd, kDeviceDisk, kFileCodeEdit, file_number);
+    platform::take_slot(slot, platform::SlotUse::kEditWriter, fd, kDeviceDisk, kFileCodeEdit, file_number);
     return 0;
 }
 
@@ -76,47 +77,47 @@ int16_t open_writer(host::OpenFile& slot, const std::string& path, bool create, 
 // not there (/dev/tty without a terminal) alike: the file's type tells them
 // apart.
 int16_t stream_open_error(int host_errno, mode_t mode) {
-    return host_errno == ENXIO && S_ISFIFO(mode) ? file_error::kDeviceDown : host::error_of(host_errno);
+    return host_errno == ENXIO && S_ISFIFO(mode) ? file_error::kDeviceDown : platform::error_of(host_errno);
 }
 
 // A FIFO or device (`mode` as the lookup found it): a FIFO without a reader
 // is refused rather than waited on.
-int16_t open_stream(host::OpenFile& slot, const std::string& path, mode_t mode, int16_t* file_number) {
+int16_t open_stream(platform::OpenFile& slot, const std::string& path, mode_t mode, int16_t* file_number) {
     const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return stream_open_error(errno, mode);
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    host::take_slot(slot, host::SlotUse::kStream, fd, kDeviceStream, 0, file_number);
+    platform::take_slot(slot, platform::SlotUse::kStream, fd, kDeviceStream, 0, file_number);
     return 0;
 }
 
 // The sink takes the lines that the listing writes and hands none to the host.
-int16_t open_sink(host::OpenFile& slot, int16_t* file_number) {
-    host::take_slot(slot, host::SlotUse::kSink, -1, kDeviceStream, 0, file_number);
+int16_t open_sink(platform::OpenFile& slot, int16_t* file_number) {
+    platform::take_slot(slot, platform::SlotUse::kSink, -1, kDeviceStream, 0, file_number);
     slot.borrowed_fd = true; // no host file to close
     return 0;
 }
 
-int16_t open_terminal(host::OpenFile& slot, int16_t* file_number) {
-    if (host::home_terminal_is_sink()) return open_sink(slot, file_number);
+int16_t open_terminal(platform::OpenFile& slot, int16_t* file_number) {
+    if (platform::home_terminal_is_sink()) return open_sink(slot, file_number);
     const bool tty = isatty(STDOUT_FILENO);
-    if (tty) host::catch_break();
-    host::take_slot(slot, tty ? host::SlotUse::kTerminal : host::SlotUse::kStream, STDOUT_FILENO,
+    if (tty) platform::catch_break();
+    platform::take_slot(slot, tty ? platform::SlotUse::kTerminal : platform::SlotUse::kStream, STDOUT_FILENO,
                     tty ? kDeviceTerminal : kDeviceStream, 0, file_number);
     slot.borrowed_fd = true;
     return 0;
 }
 
-int16_t open_spool_job(host::OpenFile& slot, const std::string& location, int16_t* file_number) {
+int16_t open_spool_job(platform::OpenFile& slot, const std::string& location, int16_t* file_number) {
     int fd;
-    if (const int16_t error = hostfs::create_spool_job(location, fd)) return error;
-    host::take_slot(slot, host::SlotUse::kStream, fd, kDevicePrinter, 0, file_number);
+    if (const int16_t error = platform::create_spool_job(location, fd)) return error;
+    platform::take_slot(slot, platform::SlotUse::kStream, fd, kDevicePrinter, 0, file_number);
     return 0;
 }
 
-int16_t open_disk_file(host::OpenFile& slot, const host::Name& name, int16_t* file_number) {
+int16_t open_disk_file(platform::OpenFile& slot, const platform::Name& name, int16_t* file_number) {
     std::string path;
     struct stat st;
-    if (const int16_t error = hostfs::find_file(name, path, st)) return error;
+    if (const int16_t error = platform::find_file(name, path, st)) return error;
     // A socket can be OUT only as a standard output: the host opens none by name.
     if (S_ISDIR(st.st_mode) || S_ISSOCK(st.st_mode)) return file_error::kNotEditFile;
     if (S_ISREG(st.st_mode)) return open_writer(slot, path, false, file_number);
@@ -124,29 +125,29 @@ int16_t open_disk_file(host::OpenFile& slot, const host::Name& name, int16_t* fi
 }
 
 // An EDIT file to append to, made (in lower case) when it is missing.
-int16_t open_edit_to_append(host::OpenFile& slot, const host::Name& name, int16_t* file_number) {
+int16_t open_edit_to_append(platform::OpenFile& slot, const platform::Name& name, int16_t* file_number) {
     std::string path;
-    const int16_t error = hostfs::file_for_writing(name, path);
+    const int16_t error = platform::file_for_writing(name, path);
     if (error != 0 && error != file_error::kNoSuchFile) return error;
     const bool create = error == file_error::kNoSuchFile;
     if (!create)
-        if (const int16_t not_regular = hostfs::check_regular(path)) return not_regular;
+        if (const int16_t not_regular = platform::check_regular(path)) return not_regular;
     return open_writer(slot, path, create, file_number);
 }
 
 // A directory, FIFO or device is no EDIT file, and is never opened: nothing
 // waits on it.
-int16_t open_edit_to_read(host::OpenFile& slot, const host::Name& name, int16_t* file_number) {
+int16_t open_edit_to_read(platform::OpenFile& slot, const platform::Name& name, int16_t* file_number) {
     std::string path;
     struct stat st;
-    if (const int16_t error = hostfs::find_file(name, path, st)) return error;
+    if (const int16_t error = platform::find_file(name, path, st)) return error;
     if (!S_ISREG(st.st_mode)) return file_error::kNotEditFile;
-    if (const int16_t error = host::open_edit_for_reading(slot, path, file_number)) return error;
-    host::note_reader_opened(slot, path, name);
+    if (const int16_t error = platform::open_edit_for_reading(slot, path, file_number)) return error;
+    platform::note_reader_opened(slot, path, name);
     return 0;
 }
 
-int16_t info_by_name(const host::Name& parts, int16_t* type_info) {
+int16_t info_by_name(const platform::Name& parts, int16_t* type_info) {
     int16_t device = kDeviceStream;
     int16_t file_code = 0;
     if (is_terminal(parts)) {
@@ -158,7 +159,7 @@ int16_t info_by_name(const host::Name& parts, int16_t* type_info) {
     } else {
         std::string path;
         struct stat st;
-        if (const int16_t error = hostfs::find_file(parts, path, st)) return error;
+        if (const int16_t error = platform::find_file(parts, path, st)) return error;
         device = disk_device(st.st_mode);
         file_code = S_ISREG(st.st_mode) ? kFileCodeEdit : 0;
     }
@@ -170,8 +171,8 @@ int16_t info_by_name(const host::Name& parts, int16_t* type_info) {
     return 0;
 }
 
-int16_t open_by_name(const host::Name& parts, int16_t* file_number) {
-    host::OpenFile* slot = host::free_slot();
+int16_t open_by_name(const platform::Name& parts, int16_t* file_number) {
+    platform::OpenFile* slot = platform::free_slot();
     if (slot == nullptr) return file_error::kTooManyFiles;
     if (is_terminal(parts)) return open_terminal(*slot, file_number);
     if (is_spooler(parts)) return open_spool_job(*slot, parts.subvolume, file_number);
@@ -179,9 +180,9 @@ int16_t open_by_name(const host::Name& parts, int16_t* file_number) {
     return open_disk_file(*slot, parts, file_number);
 }
 
-int16_t open_edit_by_name(const host::Name& parts, int16_t* file_number, const int16_t* access) {
+int16_t open_edit_by_name(const platform::Name& parts, int16_t* file_number, const int16_t* access) {
     if (parts.process) return not_a_disk_file(parts);
-    host::OpenFile* slot = host::free_slot();
+    platform::OpenFile* slot = platform::free_slot();
     if (slot == nullptr) return file_error::kTooManyFiles;
     if (access == nullptr) return open_edit_to_read(*slot, parts, file_number);
     return open_edit_to_append(*slot, parts, file_number);
@@ -189,12 +190,12 @@ int16_t open_edit_by_name(const host::Name& parts, int16_t* file_number, const i
 
 } // namespace
 
-const host::FailedRequest& host::last_failed_request() { return failed; }
+const platform::FailedRequest& platform::last_failed_request() { return failed; }
 
-void host::reset_failed_request() { failed = FailedRequest{}; }
+void platform::reset_failed_request() { failed = FailedRequest{}; }
 
 int16_t FILE_GETINFOBYNAME_(const char* name, int16_t length, int16_t* type_info) {
-    host::Name parts;
+    platform::Name parts;
     if (const int16_t error = parse_and_complete(name, length, parts))
         return keep_unresolved_failure(error, name, length);
     return keep_failure(info_by_name(parts, type_info), parts);
@@ -202,7 +203,7 @@ int16_t FILE_GETINFOBYNAME_(const char* name, int16_t length, int16_t* type_info
 
 int16_t FILE_OPEN_(const char* name, int16_t length, int16_t* file_number) {
     *file_number = -1;
-    host::Name parts;
+    platform::Name parts;
     if (const int16_t error = parse_and_complete(name, length, parts))
         return keep_unresolved_failure(error, name, length);
     return keep_failure(open_by_name(parts, file_number), parts);
@@ -214,12 +215,12 @@ int16_t FILE_OPEN_(const char* name, int16_t length, int16_t* file_number) {
 [[gnu::noinline]] int16_t OPENEDIT_(const char* name, int16_t length, int16_t* file_number,
                                     const int16_t* access) {
     *file_number = -1;
-    host::Name parts;
+    platform::Name parts;
     if (const int16_t error = parse_and_complete(name, length, parts)) {
-        if (access == nullptr) host::note_open_failed(host::handed_text(name, length), error);
+        if (access == nullptr) platform::note_open_failed(platform::handed_text(name, length), error);
         return keep_unresolved_failure(error, name, length);
     }
     const int16_t error = open_edit_by_name(parts, file_number, access);
-    if (error != 0 && access == nullptr) host::note_open_failed(parts, error);
+    if (error != 0 && access == nullptr) platform::note_open_failed(parts, error);
     return keep_failure(error, parts);
 }

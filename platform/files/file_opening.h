@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace host {
+namespace platform {
 
 struct FailedRequest {
     std::string name; // as resolved, or as given when it does not resolve
@@ -17,4 +17,4 @@ const FailedRequest& last_failed_request();
 // Forgets it, as at the start of a run.
 void reset_failed_request();
 
-} // namespace host
+} // namespace platform

@@ -14,7 +14,7 @@
 #include "files/block_writing.h"
 #include "reports/record.h"
 
-namespace host {
+namespace platform {
 
 namespace {
 
@@ -97,10 +97,10 @@ void reset_files() {
     }
 }
 
-} // namespace host
+} // namespace platform
 
 int16_t FILE_GETINFO_(int16_t file_number, int16_t* last_error, int16_t* type_info) {
-    const host::OpenFile* f = host::open_file(file_number);
+    const platform::OpenFile* f = platform::open_file(file_number);
     if (f == nullptr) return file_error::kNotOpen;
     if (last_error != nullptr) *last_error = f->last_error;
     if (type_info != nullptr) std::memcpy(type_info, f->type_info, sizeof f->type_info);
@@ -108,15 +108,15 @@ int16_t FILE_GETINFO_(int16_t file_number, int16_t* last_error, int16_t* type_in
 }
 
 int16_t CLOSEEDIT(int16_t file_number) {
-    host::OpenFile* f = host::open_file(file_number);
+    platform::OpenFile* f = platform::open_file(file_number);
     if (f == nullptr) return file_error::kNotOpen;
-    if (!host::is_edit(f->kind)) return file_error::kNotEditFile;
-    return host::close_entry(*f);
+    if (!platform::is_edit(f->kind)) return file_error::kNotEditFile;
+    return platform::close_entry(*f);
 }
 
 int16_t CLOSEEDIT_(int16_t file_number) { return CLOSEEDIT(file_number); }
 
 void CLOSEALLEDIT() {
-    for (host::OpenFile& f : host::all_files())
-        if (host::is_edit(f.kind)) host::close_entry(f);
+    for (platform::OpenFile& f : platform::all_files())
+        if (platform::is_edit(f.kind)) platform::close_entry(f);
 }

@@ -13,7 +13,7 @@
 
 #include "platform/guardian.h"
 
-namespace host {
+namespace platform {
 
 constexpr int kMaxFiles = 16;
 // A reader's block: room for the longest line and a read of at least 96 KiB
@@ -79,4 +79,4 @@ off_t bytes_to_read(const struct stat& st);
 // Frees every entry, as at the start of a run.
 void reset_files();
 
-} // namespace host
+} // namespace platform

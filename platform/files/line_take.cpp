@@ -14,7 +14,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace host {
+namespace platform {
 
 namespace {
 
@@ -76,4 +76,4 @@ TakenLine take_line(const char* begin, const char* end, char* buffer, int16_t ma
     return kNotTaken;
 }
 
-} // namespace host
+} // namespace platform

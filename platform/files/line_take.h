@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace host {
+namespace platform {
 
 struct TakenLine {
     bool taken;     // false: the careful path has to decide
@@ -23,4 +23,4 @@ struct TakenLine {
 // may then have been written.
 TakenLine take_line(const char* begin, const char* end, char* buffer, int16_t max_length);
 
-} // namespace host
+} // namespace platform

@@ -103,7 +103,7 @@ TEST(LineTake, EveryLineFormAtEveryDistanceToTheBlocksEnd) {
             for (size_t valid = 0; valid <= bytes.size(); ++valid) {
                 const std::string seen = bytes.substr(0, valid);
                 std::memcpy(block.last(valid), seen.data(), valid);
-                const host::TakenLine got = host::take_line(block.last(valid), block.end(), line, max_length);
+                const platform::TakenLine got = platform::take_line(block.last(valid), block.end(), line, max_length);
                 const Expected want = expected(seen, max_length);
                 const auto where = [&] {
                     return testing::PrintToString(form) + " with " + std::to_string(valid) +
@@ -126,7 +126,7 @@ TEST(LineTake, NegativeLimitTakesNothing) {
     GuardedBytes block(4096);
     const std::string lines = "\n" + text(200) + "\n";
     std::memcpy(block.last(lines.size()), lines.data(), lines.size());
-    EXPECT_FALSE(host::take_line(block.last(lines.size()), block.end(), block.end(), -1).taken);
+    EXPECT_FALSE(platform::take_line(block.last(lines.size()), block.end(), block.end(), -1).taken);
 }
 
 } // namespace

@@ -16,14 +16,16 @@
 #include "errors/errors.h"
 #include "platform/guardian.h"
 #include "files/directory_listing.h"
+#include "names/settings.h"
+#include "names/text_and_numbers.h"
 
-namespace hostfs {
+namespace platform {
 
 namespace {
 
 std::string lower_case(std::string text) {
     for (char& c : text)
-        if (host::is_upper_case(c)) c = static_cast<char>(c - 'A' + 'a');
+        if (platform::is_upper_case(c)) c = static_cast<char>(c - 'A' + 'a');
     return text;
 }
 
@@ -35,7 +37,7 @@ int16_t listed_path(const Listing& listing, const std::string& dir, const std::s
     if (spellings.empty()) return file_error::kNoSuchFile;
     path = dir + '/' + spellings.front().name;
     struct stat st;
-    return lstat(path.c_str(), &st) == 0 ? 0 : host::error_of(errno);
+    return lstat(path.c_str(), &st) == 0 ? 0 : platform::error_of(errno);
 }
 
 // The spelling of `name` in `dir` when the host has it in another case than
@@ -55,7 +57,7 @@ int16_t find_entry(const std::string& dir, const std::string& name, std::string&
     path = dir + '/' + lower_case(name);
     struct stat st;
     if (lstat(path.c_str(), &st) == 0) return 0;
-    if (errno != ENOENT) return host::error_of(errno);
+    if (errno != ENOENT) return platform::error_of(errno);
     std::string spelled;
     const int16_t error = find_other_spelling(dir, name, spelled);
     if (error == 0) path = std::move(spelled);
@@ -72,7 +74,7 @@ int16_t find_dir(const std::string& dir, const std::string& name, std::string& p
 }
 
 int16_t node_dir(const std::string& node, std::string& dir) {
-    const host::Settings& s = host::settings();
+    const platform::Settings& s = platform::settings();
     dir = s.root;
     if (node == s.node) return 0;
     const int16_t error = find_dir(s.root + "/E", node, dir);
@@ -81,7 +83,7 @@ int16_t node_dir(const std::string& node, std::string& dir) {
 
 namespace {
 
-int16_t volume_dir(const host::Name& name, std::string& dir) {
+int16_t volume_dir(const platform::Name& name, std::string& dir) {
     std::string network;
     if (const int16_t error = node_dir(name.node, network)) return error;
     const int16_t error = find_dir(network + "/G", name.volume, dir);
@@ -89,7 +91,7 @@ int16_t volume_dir(const host::Name& name, std::string& dir) {
 }
 
 int16_t make_dir(const std::string& path) {
-    return mkdir(path.c_str(), 0777) == 0 || errno == EEXIST ? 0 : host::error_of(errno);
+    return mkdir(path.c_str(), 0777) == 0 || errno == EEXIST ? 0 : platform::error_of(errno);
 }
 
 enum class JobName : uint8_t { kOther, kNumber, kPastTheLast };
@@ -109,7 +111,7 @@ JobName job_name(std::string_view name, uint64_t& n) {
 int16_t highest_job(const std::string& dir, uint64_t& highest) {
     highest = 0;
     DIR* d = opendir(dir.c_str());
-    if (d == nullptr) return host::error_of(errno);
+    if (d == nullptr) return platform::error_of(errno);
     bool past_last = false;
     for (const dirent* entry = nullptr; !past_last && (entry = readdir(d)) != nullptr;) {
         uint64_t n = 0;
@@ -123,8 +125,8 @@ int16_t highest_job(const std::string& dir, uint64_t& highest) {
 
 // The path of a name whose every part the host has in lower case, as new
 // files are made: the spelling that the part-by-part search finds first.
-std::string lower_case_path(const host::Name& name) {
-    const host::Settings& s = host::settings();
+std::string lower_case_path(const platform::Name& name) {
+    const platform::Settings& s = platform::settings();
     std::string path = s.root;
     if (name.node != s.node) path += "/E/" + lower_case(name.node);
     return path + "/G/" + lower_case(name.volume) + '/' + lower_case(name.subvolume) + '/' +
@@ -135,22 +137,22 @@ std::string lower_case_path(const host::Name& name) {
 
 int16_t check_regular(const std::string& path) {
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) return host::error_of(errno);
+    if (stat(path.c_str(), &st) != 0) return platform::error_of(errno);
     return S_ISREG(st.st_mode) ? 0 : file_error::kNotEditFile;
 }
 
 int16_t open_regular(const std::string& path, int flags, int& fd, struct stat& st) {
     fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) return host::error_of(errno);
+    if (fd < 0) return platform::error_of(errno);
     int16_t error = 0;
-    if (fstat(fd, &st) != 0) error = host::error_of(errno);
+    if (fstat(fd, &st) != 0) error = platform::error_of(errno);
     else if (!S_ISREG(st.st_mode)) error = file_error::kNotEditFile;
     if (error != 0) close(fd);
     return error;
 }
 
-int16_t find_file(const host::Name& name, std::string& path, struct stat& st) {
-    host::before_lookup();
+int16_t find_file(const platform::Name& name, std::string& path, struct stat& st) {
+    platform::before_lookup();
     // One lookup for a name that the host has in lower case instead of two
     // for each of its parts, and its status the caller's: a command file
     // opened then costs this stat and the open's fstat. The bench row
@@ -162,11 +164,11 @@ int16_t find_file(const host::Name& name, std::string& path, struct stat& st) {
     if (const int16_t error = volume_dir(name, volume)) return error;
     if (const int16_t error = find_dir(volume, name.subvolume, subvolume)) return error;
     if (const int16_t error = find_entry(subvolume, name.file, path)) return error;
-    return stat(path.c_str(), &st) == 0 ? 0 : host::error_of(errno);
+    return stat(path.c_str(), &st) == 0 ? 0 : platform::error_of(errno);
 }
 
-int16_t file_for_writing(const host::Name& name, std::string& path) {
-    host::before_lookup();
+int16_t file_for_writing(const platform::Name& name, std::string& path) {
+    platform::before_lookup();
     std::string volume, subvolume;
     if (const int16_t error = volume_dir(name, volume)) return error;
     const int16_t error = find_dir(volume, name.subvolume, subvolume);
@@ -179,7 +181,7 @@ int16_t file_for_writing(const host::Name& name, std::string& path) {
 }
 
 int16_t create_spool_job(const std::string& location, int& fd) {
-    std::string dir = host::settings().root + "/spool";
+    std::string dir = platform::settings().root + "/spool";
     if (const int16_t error = make_dir(dir)) return error;
     dir += '/' + (location.empty() ? std::string("default") : lower_case(location));
     if (const int16_t error = make_dir(dir)) return error;
@@ -195,9 +197,9 @@ int16_t create_job_above(const std::string& dir, uint64_t n, int& fd) {
         const std::string job = dir + '/' + std::to_string(++n);
         fd = open(job.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
         if (fd >= 0) return 0;
-        if (errno != EEXIST) return host::error_of(errno);
+        if (errno != EEXIST) return platform::error_of(errno);
     }
     return file_error::kFileFull;
 }
 
-} // namespace hostfs
+} // namespace platform

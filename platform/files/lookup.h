@@ -9,7 +9,7 @@
 
 #include "names/names.h"
 
-namespace hostfs {
+namespace platform {
 
 // 0 for a regular file; a directory, FIFO or device is never opened as an
 // EDIT file, so that nothing waits on it.
@@ -31,12 +31,12 @@ int16_t node_dir(const std::string& node, std::string& dir);
 // The host path of an existing disk file of a completed name and its status
 // (a symbolic link followed): 0, or 11 (no such file), 14 (no such volume),
 // 18 (no such node) or another error.
-int16_t find_file(const host::Name& name, std::string& path, struct stat& st);
+int16_t find_file(const platform::Name& name, std::string& path, struct stat& st);
 
 // The host path at which a disk file is opened for writing: 0 for an
 // existing file; 11 with the lower-case path of a new one, its subvolume
 // directory made; or the error that forbids it (14, 18 ...).
-int16_t file_for_writing(const host::Name& name, std::string& path);
+int16_t file_for_writing(const platform::Name& name, std::string& path);
 
 // A new job of the spooler location (empty for the default one), open for
 // appending: 0 with its descriptor, or an error (45 when the job numbers are
@@ -48,4 +48,4 @@ int16_t create_spool_job(const std::string& location, int& fd);
 // after n was read is skipped, never opened.
 int16_t create_job_above(const std::string& dir, uint64_t n, int& fd);
 
-} // namespace hostfs
+} // namespace platform

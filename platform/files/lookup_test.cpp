@@ -11,6 +11,7 @@
 
 #include "files/files_fixture.h"
 #include "names/names.h"
+#include "process/begin_run.h"
 #include "platform/guardian.h"
 
 namespace {
@@ -93,7 +94,7 @@ TEST_F(Files, ASpellingFoundInTheRunsListingIsKeptForTheRun) {
     EXPECT_EQ(read_all("$DATA.SUB.FOO").lines, std::vector<std::string>{"listed"});
     box.write("G/DATA/SUB/FOO", "made later\n"); // first in byte order, but not listed
     EXPECT_EQ(read_all("$DATA.SUB.FOO").lines, std::vector<std::string>{"listed"});
-    ASSERT_TRUE(host::begin_run(nullptr));
+    ASSERT_TRUE(platform::begin_run(nullptr));
     EXPECT_EQ(read_all("$DATA.SUB.FOO").lines, std::vector<std::string>{"made later"});
 }
 
@@ -117,7 +118,7 @@ TEST(MissingRoot, OneLineARunHoweverManyNamesAreLookedUp) {
         unsetenv("GUARDIAN_ROOT");
         if (chdir(nowhere.c_str()) != 0) _exit(2);
         for (int run = 0; run < 2; ++run) {
-            if (!host::begin_run(nullptr)) _exit(3);
+            if (!platform::begin_run(nullptr)) _exit(3);
             int16_t file_number = -1;
             for (const char* name : {"A", "B", "$DATA.SUB.C"})
                 if (open_for_reading(name, file_number) != file_error::kNoSuchDevice) _exit(4);

@@ -51,7 +51,7 @@ TEST(SpoolJobs, AStaleHighestJobGivesTheNextFreeJob) {
         const std::string shown = testing::PrintToString(c.jobs);
 
         int fd = -1;
-        const int16_t error = hostfs::create_job_above(dir, c.n, fd);
+        const int16_t error = platform::create_job_above(dir, c.n, fd);
         EXPECT_EQ(error, c.made ? 0 : file_error::kFileFull) << shown;
         if (error == 0) {
             EXPECT_EQ(write(fd, "new\n", 4), 4) << shown;

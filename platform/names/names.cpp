@@ -7,9 +7,11 @@
 
 #include "platform/guardian.h"
 #include "names/names.h"
+#include "names/text_and_numbers.h"
+#include "names/settings.h"
 #include "reports/record.h"
 
-namespace host {
+namespace platform {
 
 namespace {
 
@@ -208,7 +210,7 @@ bool internal_form(const Name& name, char* out) {
     return true;
 }
 
-} // namespace host
+} // namespace platform
 
 int16_t OLDFILENAME_TO_FILENAME_(const int16_t* old_name, char* file_name, int16_t max_length,
                                  int16_t* length) {
@@ -216,15 +218,15 @@ int16_t OLDFILENAME_TO_FILENAME_(const int16_t* old_name, char* file_name, int16
     const char* bytes = reinterpret_cast<const char*>(old_name);
     std::string node;
     if (bytes[0] == '\\') {
-        node = host::node_of_number(static_cast<unsigned char>(bytes[1]));
+        node = platform::node_of_number(static_cast<unsigned char>(bytes[1]));
         if (node.empty()) return file_error::kNoSuchNode;
     }
-    const std::string text = host::internal_text(bytes, node);
-    host::Name name;
-    if (host::parse_name(text.data(), static_cast<int16_t>(text.size()), name) != 0)
+    const std::string text = platform::internal_text(bytes, node);
+    platform::Name name;
+    if (platform::parse_name(text.data(), static_cast<int16_t>(text.size()), name) != 0)
         return file_error::kIllegalName;
-    if (text.size() > host::bytes_allowed(max_length)) return file_error::kIllegalCount;
-    host::put_name(text, file_name, max_length, length);
+    if (text.size() > platform::bytes_allowed(max_length)) return file_error::kIllegalCount;
+    platform::put_name(text, file_name, max_length, length);
     return 0;
 }
 
@@ -234,29 +236,29 @@ int16_t OLDFILENAME_TO_FILENAME_(const int16_t* old_name, char* file_name, int16
 [[gnu::noinline]] int16_t FILENAME_RESOLVE_(const char* partial_name, int16_t partial_length,
                                             char* full_name, int16_t max_length, int16_t* full_length,
                                             int16_t /*options*/) {
-    host::Name name;
-    int16_t error = host::parse_name(partial_name, partial_length, name);
+    platform::Name name;
+    int16_t error = platform::parse_name(partial_name, partial_length, name);
     std::string full;
     if (error == 0) {
-        host::complete_name(name);
-        full = host::external_form(name);
-        if (full.size() > host::bytes_allowed(max_length)) error = file_error::kIllegalCount;
+        platform::complete_name(name);
+        full = platform::external_form(name);
+        if (full.size() > platform::bytes_allowed(max_length)) error = file_error::kIllegalCount;
     }
     if (error == 0) {
-        host::put_name(full, full_name, max_length, full_length);
+        platform::put_name(full, full_name, max_length, full_length);
         return 0;
     }
-    const size_t given = partial_name == nullptr ? 0 : host::bytes_allowed(partial_length);
-    host::note_unresolved({partial_name, given});
-    host::put_name({partial_name, given}, full_name, max_length, full_length);
+    const size_t given = partial_name == nullptr ? 0 : platform::bytes_allowed(partial_length);
+    platform::note_unresolved({partial_name, given});
+    platform::put_name({partial_name, given}, full_name, max_length, full_length);
     return error;
 }
 
 int16_t FILENAME_COMPARE_(const char* name1, int16_t len1, const char* name2, int16_t len2) {
     if (len1 != len2 || len1 < 0) return 1;
     // Names equal byte for byte, as most equal names are, need no upshift.
-    if (host::same_bytes(name1, name2, static_cast<size_t>(len1))) return 0;
-    return host::same_upshifted(name1, name2, len1) ? 0 : 1;
+    if (platform::same_bytes(name1, name2, static_cast<size_t>(len1))) return 0;
+    return platform::same_upshifted(name1, name2, len1) ? 0 : 1;
 }
 
 int16_t NODENUMBER_TO_NODENAME_(const int32_t* node_number, char* node_name, int16_t max_length,
@@ -267,20 +269,20 @@ int16_t NODENUMBER_TO_NODENAME_(const int32_t* node_number, char* node_name, int
     // (bench/callgrind.py), part of 8f341f2's 1101 to 824 a line on a
     // 200000-line tree.
     if (node_number == nullptr) {
-        const host::Settings& s = host::settings();
-        if (max_length < static_cast<int16_t>(host::kNodeNameBytes)) {
-            host::put_node_name(s.node, node_name, max_length, name_length);
+        const platform::Settings& s = platform::settings();
+        if (max_length < static_cast<int16_t>(platform::kNodeNameBytes)) {
+            platform::put_node_name(s.node, node_name, max_length, name_length);
         } else {
-            std::memcpy(node_name, s.node_name, host::kNodeNameBytes);
+            std::memcpy(node_name, s.node_name, platform::kNodeNameBytes);
             *name_length = s.node_name_length;
         }
         return 0;
     }
-    const std::string node = host::node_of_number(*node_number);
+    const std::string node = platform::node_of_number(*node_number);
     if (node.empty()) {
         *name_length = 0;
         return file_error::kNoSuchNode;
     }
-    host::put_node_name(node, node_name, max_length, name_length);
+    platform::put_node_name(node, node_name, max_length, name_length);
     return 0;
 }

@@ -7,6 +7,8 @@
 
 #include "platform/guardian.h"
 #include "names/names.h"
+#include "process/begin_run.h"
+#include "names/settings.h"
 #include "process/startup_message.h"
 #include "support/sandbox.h"
 
@@ -35,7 +37,7 @@ class NamesTest : public ::testing::Test {
 protected:
     // The node table is read when a run begins: a test that makes node
     // directories begins a run after them.
-    static void begin_run() { ASSERT_TRUE(host::begin_run(nullptr)); }
+    static void begin_run() { ASSERT_TRUE(platform::begin_run(nullptr)); }
 
     test_support::Sandbox sandbox;
 };
@@ -148,11 +150,11 @@ TEST_F(NamesTest, TheLocalNodeIsZeroAndTheNodeDirectoriesFollowInNameOrder) {
     sandbox.write("E/file", "not a node\n");
     begin_run();
 
-    EXPECT_EQ(host::node_number("PROD"), 0);
-    EXPECT_EQ(host::node_number("alpha"), 1);
-    EXPECT_EQ(host::node_number("ZETA"), 2);
-    EXPECT_EQ(host::node_number("FILE"), -1);
-    EXPECT_EQ(host::node_number("NONE"), -1);
+    EXPECT_EQ(platform::node_number("PROD"), 0);
+    EXPECT_EQ(platform::node_number("alpha"), 1);
+    EXPECT_EQ(platform::node_number("ZETA"), 2);
+    EXPECT_EQ(platform::node_number("FILE"), -1);
+    EXPECT_EQ(platform::node_number("NONE"), -1);
 
     int16_t error = -1;
     EXPECT_EQ(node_name(nullptr, 10, &error), "\\PROD");
@@ -172,8 +174,8 @@ TEST_F(NamesTest, TheLocalNodeIsZeroAndTheNodeDirectoriesFollowInNameOrder) {
 }
 
 TEST_F(NamesTest, WithoutNodeDirectoriesOnlyTheLocalNodeIsNumbered) {
-    EXPECT_EQ(host::node_number("PROD"), 0);
-    EXPECT_EQ(host::node_of_number(1), "");
+    EXPECT_EQ(platform::node_number("PROD"), 0);
+    EXPECT_EQ(platform::node_of_number(1), "");
 }
 
 Resolved old_to_external(const std::string& bytes) {
@@ -218,11 +220,11 @@ TEST_F(NamesTest, InternalNamesThatNoNameHasAreRefused) {
 
 // The internal form of a complete external name; empty when it has none.
 std::string internal_of(const std::string& external) {
-    host::Name name;
-    EXPECT_EQ(host::parse_name(external.data(), static_cast<int16_t>(external.size()), name), 0) << external;
-    host::complete_name(name);
+    platform::Name name;
+    EXPECT_EQ(platform::parse_name(external.data(), static_cast<int16_t>(external.size()), name), 0) << external;
+    platform::complete_name(name);
     char bytes[24];
-    return host::internal_form(name, bytes) ? std::string(bytes, sizeof bytes) : "";
+    return platform::internal_form(name, bytes) ? std::string(bytes, sizeof bytes) : "";
 }
 
 // Node directories made or removed during a run change none of its numbers,
@@ -238,16 +240,16 @@ TEST_F(NamesTest, TheNodeTableIsTheOneReadWhenTheRunBegan) {
     EXPECT_EQ(old_to_external(delta).name, "\\DELTA.$VOL.SUB.FILE");
     std::filesystem::remove(sandbox.path("E/beta"));
     EXPECT_EQ(internal_of("\\DELTA.$VOL.SUB.FILE"), delta);
-    EXPECT_EQ(host::node_number("BETA"), 1);
-    EXPECT_EQ(host::node_number("ALPHA"), -1);
+    EXPECT_EQ(platform::node_number("BETA"), 1);
+    EXPECT_EQ(platform::node_number("ALPHA"), -1);
     int16_t error = -1;
     const int32_t two = 2;
     EXPECT_EQ(node_name(&two, 10, &error), "\\DELTA");
 
     begin_run(); // the next run numbers the nodes as they are then
-    EXPECT_EQ(host::node_number("ALPHA"), 1);
-    EXPECT_EQ(host::node_number("BETA"), -1);
-    EXPECT_EQ(host::node_number("DELTA"), 2);
+    EXPECT_EQ(platform::node_number("ALPHA"), 1);
+    EXPECT_EQ(platform::node_number("BETA"), -1);
+    EXPECT_EQ(platform::node_number("DELTA"), 2);
 }
 
 // The internal form has a byte for the node number: nodes past the 255th have
@@ -259,8 +261,8 @@ TEST_F(NamesTest, NodesPastTheNumberedOnesHaveNoInternalForm) {
         sandbox.mkdir(std::string("E/") + node);
     }
     begin_run();
-    EXPECT_EQ(host::node_number("N255"), 255);
-    EXPECT_EQ(host::node_number("N256"), 256);
+    EXPECT_EQ(platform::node_number("N255"), 255);
+    EXPECT_EQ(platform::node_number("N256"), 256);
     EXPECT_EQ(old_to_external(internal_of("\\N255.$V.S.F")).name, "\\N255.$V.S.F");
     EXPECT_EQ(internal_of("\\N256.$V.S.F"), "");
 
@@ -281,7 +283,7 @@ TEST_F(NamesTest, NodesPastTheNumberedOnesHaveNoInternalForm) {
         int16_t message[kStartupMessageBytes / 2];
         int16_t length = 0;
         std::string refusal;
-        const bool accepted = host::build_startup_message(2, argv, message, &length, &refusal);
+        const bool accepted = platform::build_startup_message(2, argv, message, &length, &refusal);
         EXPECT_EQ(accepted, c.refusal == nullptr) << c.out;
         if (c.refusal != nullptr) {
             EXPECT_EQ(refusal, c.refusal);

@@ -13,15 +13,18 @@
 
 #include "platform/guardian.h"
 #include "names/names.h"
+#include "process/process.h"
+#include "names/text_and_numbers.h"
+#include "names/settings.h"
 #include "files/directory_listing.h"
 
-namespace host {
+namespace platform {
 
 namespace {
 
 Settings current;
 bool loaded = false;
-bool said_no_root = false;
+bool no_root_said = false;
 
 // The release that the stand-in reports when GUARDIAN_OSVERSION is not set.
 constexpr char kDefaultReleaseLetter = 'L';
@@ -143,8 +146,10 @@ bool defaults_of_directory(const std::string& cwd, const std::string& root, std:
 
 bool defaults_setting(const std::string& cwd, Settings& s, std::string& problem) {
     const char* value = std::getenv("GUARDIAN_DEFAULTS");
+    s.defaults_fell_back = false;
     if (value != nullptr && split_defaults(value, s.volume, s.subvolume)) return true;
-    if (!defaults_of_directory(cwd, s.root, s.volume, s.subvolume)) {
+    s.defaults_fell_back = !defaults_of_directory(cwd, s.root, s.volume, s.subvolume);
+    if (s.defaults_fell_back) {
         s.volume = kDefaultVolume;
         s.subvolume = kDefaultSubvolume;
     }
@@ -176,8 +181,8 @@ bool release_setting(uint16_t& os_version, std::string& problem) {
 // that differ only in case are one node.
 std::vector<std::string> other_nodes(const std::string& root, const std::string& local) {
     std::vector<std::string> nodes;
-    for (const hostfs::Entry& entry : hostfs::list_directory(root + "/E").entries) {
-        if (entry.kind != hostfs::EntryKind::kDirectory || !legal_part(entry.name, kNodeChars)) continue;
+    for (const platform::Entry& entry : platform::list_directory(root + "/E").entries) {
+        if (entry.kind != platform::EntryKind::kDirectory || !legal_part(entry.name, kNodeChars)) continue;
         std::string node = upshifted(entry.name);
         if (node != local && (nodes.empty() || nodes.back() != node)) nodes.push_back(std::move(node));
     }
@@ -224,22 +229,24 @@ bool read_settings(std::string* error) {
     s.node_name_length = static_cast<int16_t>(s.node.size() + 1);
     current = std::move(s);
     loaded = true;
-    said_no_root = false;
+    no_root_said = false;
     if (!ok && error != nullptr) *error = problem;
     return ok;
 }
 
 const Settings& settings() {
-    assert(loaded && "host::begin_run comes first");
+    assert(loaded && "platform::begin_run comes first");
     return current;
 }
 
 void before_lookup() {
-    if (settings().root_found || said_no_root) return;
-    said_no_root = true;
+    if (settings().root_found || no_root_said) return;
+    no_root_said = true;
     say_on_stderr("flatcmds: no G directory in the current directory or above it; set GUARDIAN_ROOT to the "
                   "directory that holds G");
 }
+
+bool said_no_root() { return no_root_said; }
 
 int32_t node_number(const std::string& node) {
     const std::string wanted = upshifted(node);
@@ -256,6 +263,6 @@ std::string node_of_number(int32_t number) {
     return nodes[static_cast<size_t>(number) - 1];
 }
 
-} // namespace host
+} // namespace platform
 
-uint16_t TOSVERSION() { return host::settings().os_version; }
+uint16_t TOSVERSION() { return platform::settings().os_version; }

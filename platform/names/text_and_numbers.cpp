@@ -6,8 +6,9 @@
 
 #include "platform/guardian.h"
 #include "names/names.h"
+#include "names/text_and_numbers.h"
 
-std::string host::upshifted(std::string_view text) {
+std::string platform::upshifted(std::string_view text) {
     std::string result(text);
     for (char& c : result) c = upshifted(c);
     return result;
@@ -17,7 +18,7 @@ std::string host::upshifted(std::string_view text) {
 int16_t STRING_UPSHIFT_(const char* in, int16_t in_length, char* out, int16_t out_max,
                         int16_t* out_length) {
     const int16_t n = std::max<int16_t>(0, std::min(in_length, out_max));
-    for (int16_t i = 0; i < n; ++i) out[i] = host::upshifted(in[i]);
+    for (int16_t i = 0; i < n; ++i) out[i] = platform::upshifted(in[i]);
     *out_length = n;
     return n == in_length ? 0 : file_error::kIllegalCount;
 }

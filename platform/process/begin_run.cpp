@@ -5,15 +5,17 @@
 #include "files/file_opening.h"
 #include "files/file_table.h"
 #include "names/names.h"
+#include "process/begin_run.h"
+#include "names/settings.h"
 #include "files/directory_listing.h"
 #include "reports/record.h"
 
-bool host::begin_run(std::string* error) {
+bool platform::begin_run(std::string* error) {
     reset_files();
     reset_writing();
     reset_break();
     reset_failed_request();
     reset_record();
-    hostfs::forget_listings();
+    platform::forget_listings();
     return read_settings(error);
 }

@@ -4,7 +4,7 @@
 
 #include <signal.h>
 
-namespace host {
+namespace platform {
 
 namespace {
 
@@ -39,4 +39,4 @@ void reset_break() {
     answered = false;
 }
 
-} // namespace host
+} // namespace platform

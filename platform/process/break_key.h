@@ -2,7 +2,7 @@
 // Nothing outside platform/ includes this file.
 #pragma once
 
-namespace host {
+namespace platform {
 
 // From now on Ctrl-C is the BREAK key instead of ending the process, unless
 // the process started with SIGINT ignored (a job in the background).
@@ -16,4 +16,4 @@ bool break_answered();
 // Forgets a BREAK, as at the start of a run.
 void reset_break();
 
-} // namespace host
+} // namespace platform

@@ -14,6 +14,8 @@
 #include "files/file_opening.h"
 #include "platform/guardian.h"
 #include "names/names.h"
+#include "process/process.h"
+#include "names/text_and_numbers.h"
 #include "reports/record.h"
 
 namespace {
@@ -27,22 +29,22 @@ namespace {
     sigaddset(&interrupt, SIGINT);
     sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);
     raise(SIGINT);
-    _exit(host::kExitBySignal + SIGINT);
+    _exit(platform::kExitBySignal + SIGINT);
 }
 
 // The abnormal stop's text, then the request by name that failed last.
 [[noreturn]] void stop_abnormally(const char* text, int16_t text_length) {
-    host::say_on_stderr(host::handed_text(text, text_length));
-    const host::FailedRequest& failed = host::last_failed_request();
-    if (failed.error != 0) host::say_on_stderr("flatcmds: " + failed.name + ": " + host::error_text(failed.error));
-    _exit(host::kExitFailure);
+    platform::say_on_stderr(platform::handed_text(text, text_length));
+    const platform::FailedRequest& failed = platform::last_failed_request();
+    if (failed.error != 0) platform::say_on_stderr("flatcmds: " + failed.name + ": " + platform::error_text(failed.error));
+    _exit(platform::kExitFailure);
 }
 
 // A completion code is an exit status; one that the host cannot show as one
 // is a failure all the same.
 int exit_status(const int16_t* completion_code) {
     const int code = completion_code == nullptr ? 0 : *completion_code;
-    return code >= 0 && code <= host::kHighestExitStatus ? code : host::kExitFailure;
+    return code >= 0 && code <= platform::kHighestExitStatus ? code : platform::kExitFailure;
 }
 
 // Moves the parts of a write past the n bytes written.
@@ -56,7 +58,7 @@ void skip_written(iovec*& parts, int& count, size_t n) {
 
 } // namespace
 
-void host::say_on_stderr(std::string_view line) {
+void platform::say_on_stderr(std::string_view line) {
     char lf = '\n';
     iovec parts[2] = {{const_cast<char*>(line.data()), line.size()}, {&lf, 1}};
     iovec* rest = parts;
@@ -73,17 +75,17 @@ void host::say_on_stderr(std::string_view line) {
 
 void PROCESS_STOP_(const int16_t* options, const char* text, int16_t text_length,
                    const int16_t* completion_code) {
-    host::flush_all();
-    if (host::break_answered()) end_by_sigint();
+    platform::flush_all();
+    if (platform::break_answered()) end_by_sigint();
     if (options != nullptr && *options == 1) stop_abnormally(text, text_length);
     int status = exit_status(completion_code);
-    const int16_t shown_error = host::tell_why_stopped(status, host::handed_text(text, text_length));
-    if (const int lost = host::first_lost_write()) {
-        host::say_on_stderr("flatcmds: OUT is incomplete: " + host::error_text(host::error_of(lost)));
-        if (status == host::kExitSuccess) status = host::kExitFailure;
+    const int16_t shown_error = platform::tell_why_stopped(status, platform::handed_text(text, text_length));
+    if (const int lost = platform::first_lost_write()) {
+        platform::say_on_stderr("flatcmds: OUT is incomplete: " + platform::error_text(platform::error_of(lost)));
+        if (status == platform::kExitSuccess) status = platform::kExitFailure;
     }
     if (shown_error != 0) {
-        host::say_on_stderr("flatcmds: standard output: " + host::error_text(shown_error));
+        platform::say_on_stderr("flatcmds: standard output: " + platform::error_text(shown_error));
         if (status == 0) status = 1;
     }
     // _exit: stdio buffers that a forked child inherited are not written twice.

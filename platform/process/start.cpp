@@ -15,6 +15,9 @@
 #include "platform/exit_status.h"
 #include "platform/guardian.h"
 #include "names/names.h"
+#include "process/begin_run.h"
+#include "process/process.h"
+#include "names/text_and_numbers.h"
 #include "reports/record.h"
 #include "process/startup_message.h"
 
@@ -31,14 +34,14 @@ void hold_closed_standard_descriptors() {
 }
 
 [[noreturn]] void refuse_start(const std::string& fault) {
-    host::say_on_stderr("flatcmds: " + fault);
-    _exit(host::kExitRefused);
+    platform::say_on_stderr("flatcmds: " + fault);
+    _exit(platform::kExitRefused);
 }
 
 // The message of a command line, or the refusal.
 void build_or_refuse(int argc, const char* const* argv) {
     std::string error;
-    if (!host::keep_startup_message(argc, argv, &error)) refuse_start(error);
+    if (!platform::keep_startup_message(argc, argv, &error)) refuse_start(error);
 }
 
 // The words of the arguments, blanks and commas separating them, as the
@@ -62,7 +65,7 @@ size_t words_in(int argc, const char* const* argv, std::string_view& first) {
 bool one_obey_file_name(int argc, const char* const* argv) {
     std::string_view first;
     if (words_in(argc, argv, first) > 1) return false;
-    const std::string word = host::upshifted(first);
+    const std::string word = platform::upshifted(first);
     return !first.starts_with('/') && word != "-H" && word != "-HELP";
 }
 
@@ -70,13 +73,13 @@ bool one_obey_file_name(int argc, const char* const* argv) {
 // showing what it read.
 void show_what_is_read(int argc, const char* const* argv, std::string_view option) {
     if (!one_obey_file_name(argc, argv)) refuse_start(std::string(option) + " takes one OBEY file name");
-    host::show(option == "--tree" ? host::Shown::kTree : host::Shown::kFiles);
+    platform::show(option == "--tree" ? platform::Shown::kTree : platform::Shown::kFiles);
     build_or_refuse(argc, argv);
 }
 
 } // namespace
 
-void host::start(int argc, char** argv, MainProc main_proc, MainProc version_proc) {
+void platform::start(int argc, char** argv, MainProc main_proc, MainProc version_proc) {
     hold_closed_standard_descriptors();
     // A closed pipe on standard output must end the process as it ends cat,
     // whatever the caller left the signal at; a file-size limit is a failed
@@ -90,7 +93,7 @@ void host::start(int argc, char** argv, MainProc main_proc, MainProc version_pro
     // The shell's completion asks before any setting is checked: it stays quiet.
     if (argc > 1 && std::string_view(argv[1]) == "--complete") complete_and_stop(argc - 2, argv + 2);
     std::string error;
-    if (!host::begin_run(&error)) refuse_start(error);
+    if (!platform::begin_run(&error)) refuse_start(error);
     // The Unix habits, each alone as the first argument, and the two that
     // show what the listing read.
     const std::string_view alone = argc == 2 ? argv[1] : "";

@@ -14,6 +14,8 @@
 
 #include "platform/guardian.h"
 #include "names/names.h"
+#include "process/begin_run.h"
+#include "names/settings.h"
 #include "platform/start.h"
 #include "process/startup_message.h"
 #include "support/sandbox.h"
@@ -34,7 +36,7 @@ protected:
     bool configure_with(const char* variable, const char* value, std::string* error) {
         for (const auto& [k, v] : sandbox.env()) setenv(k.c_str(), v.c_str(), 1);
         setenv(variable, value, 1);
-        return host::begin_run(error);
+        return platform::begin_run(error);
     }
     test_support::Sandbox sandbox;
 };
@@ -105,11 +107,11 @@ TEST_F(SettingsTest, EachMalformedSettingHasItsOwnLine) {
 TEST_F(SettingsTest, WellFormedSettingsAreTakenInEitherCase) {
     std::string error;
     ASSERT_TRUE(configure_with("GUARDIAN_NODE", "\\dev2", &error)) << error;
-    EXPECT_EQ(host::settings().node, "DEV2");
+    EXPECT_EQ(platform::settings().node, "DEV2");
     ASSERT_TRUE(configure_with("GUARDIAN_DEFAULTS", "$data.Sub", &error)) << error;
-    EXPECT_EQ(host::settings().volume, "DATA");
-    EXPECT_EQ(host::settings().subvolume, "SUB");
-    EXPECT_EQ(host::settings().root, sandbox.root());
+    EXPECT_EQ(platform::settings().volume, "DATA");
+    EXPECT_EQ(platform::settings().subvolume, "SUB");
+    EXPECT_EQ(platform::settings().root, sandbox.root());
     const struct {
         const char* value;
         uint16_t code;
@@ -131,8 +133,8 @@ std::string defaults_in(const test_support::Sandbox& sandbox, const std::string&
         for (const char* variable : unset) unsetenv(variable);
         if (chdir(cwd.c_str()) != 0) _exit(3);
         std::string error;
-        if (!host::begin_run(&error)) _exit(4);
-        const host::Settings& s = host::settings();
+        if (!platform::begin_run(&error)) _exit(4);
+        const platform::Settings& s = platform::settings();
         std::printf("%s|%s|%s|%s|%04x", s.root.c_str(), s.volume.c_str(), s.subvolume.c_str(),
                     s.node.c_str(), s.os_version);
     });
@@ -180,7 +182,7 @@ TEST_F(SettingsTest, UnsetNodeAndReleaseTakeTheirDefaults) {
     const std::string out = defaults_in(sandbox, sandbox.root(), {"GUARDIAN_NODE", "GUARDIAN_OSVERSION"});
     char host_name[HOST_NAME_MAX + 1] = {};
     gethostname(host_name, HOST_NAME_MAX);
-    EXPECT_EQ(out, sandbox.root() + "|SYSTEM|STARTUP|" + host::node_of_host_name(host_name) + "|5615")
+    EXPECT_EQ(out, sandbox.root() + "|SYSTEM|STARTUP|" + platform::node_of_host_name(host_name) + "|5615")
         << "release L21";
 }
 
@@ -197,7 +199,7 @@ Startup build(const std::vector<std::string>& args) {
     for (const std::string& a : args) argv.push_back(a.c_str());
     int16_t message[kStartupMessageBytes / 2];
     Startup s;
-    s.ok = host::build_startup_message(static_cast<int>(argv.size()), argv.data(), message, &s.length, &s.error);
+    s.ok = platform::build_startup_message(static_cast<int>(argv.size()), argv.data(), message, &s.length, &s.error);
     s.bytes.assign(reinterpret_cast<const char*>(message), kStartupMessageBytes);
     return s;
 }
@@ -247,7 +249,7 @@ TEST_F(StartupTest, TheParameterTextIsTheArgumentsJoinedAndTrimmed) {
 TEST_F(StartupTest, TheOutNameGoesInTheInternalFormAndReadsBack) {
     sandbox.mkdir("E/dev");
     sandbox.mkdir("E/zz");
-    ASSERT_TRUE(host::begin_run(nullptr)); // which reads the node table
+    ASSERT_TRUE(platform::begin_run(nullptr)); // which reads the node table
     const struct {
         std::vector<std::string> args;
         const char* out;
@@ -328,7 +330,7 @@ void main_printing_startup() {
 
 void main_never_entered() { std::printf("entered"); }
 
-test_support::ChildResult start_in_child(const std::vector<std::string>& args, host::MainProc main_proc,
+test_support::ChildResult start_in_child(const std::vector<std::string>& args, platform::MainProc main_proc,
                                          const char* node = "\\PROD") {
     return test_support::run_in_child([&] {
         setenv("GUARDIAN_NODE", node, 1);
@@ -336,7 +338,7 @@ test_support::ChildResult start_in_child(const std::vector<std::string>& args, h
         std::vector<char*> argv;
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        host::start(static_cast<int>(args.size()), argv.data(), main_proc, main_never_entered);
+        platform::start(static_cast<int>(args.size()), argv.data(), main_proc, main_never_entered);
     });
 }
 
@@ -375,7 +377,7 @@ TEST(DefaultNode, IsTheHostNameUpToItsFirstPeriodWhenThatIsALegalNodeName) {
         {".example.com", "LOCAL"},
         {"", "LOCAL"},
     };
-    for (const auto& row : rows) EXPECT_EQ(host::node_of_host_name(row.host_name), row.node) << row.host_name;
+    for (const auto& row : rows) EXPECT_EQ(platform::node_of_host_name(row.host_name), row.node) << row.host_name;
 }
 
 TEST(AbsolutePath, IsMadeFromTheCurrentDirectoryAndCleanedByItsWords) {
@@ -399,7 +401,7 @@ TEST(AbsolutePath, IsMadeFromTheCurrentDirectoryAndCleanedByItsWords) {
         {"r/..", ".", "."},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(host::absolute_path(row.path, row.cwd), row.absolute) << row.path << " from " << row.cwd;
+        EXPECT_EQ(platform::absolute_path(row.path, row.cwd), row.absolute) << row.path << " from " << row.cwd;
 }
 
 // A volume on another disk, entered through a symbolic link under G:
@@ -424,8 +426,8 @@ protected:
                 value != nullptr ? setenv(variable, value, 1) : unsetenv(variable);
             if (chdir(dir.c_str()) != 0) _exit(3);
             std::string error;
-            if (!host::begin_run(&error)) _exit(4);
-            const host::Settings& s = host::settings();
+            if (!platform::begin_run(&error)) _exit(4);
+            const platform::Settings& s = platform::settings();
             std::printf("%s|%s|%s|%s", s.cwd.c_str(), s.root.c_str(), s.volume.c_str(), s.subvolume.c_str());
         });
         EXPECT_EQ(r.status, 0) << r.err;
@@ -502,7 +504,7 @@ TEST_F(StartupTest, ADescriptorLeftClosedIsHeldSoThatNoFileOfTheRunTakesIt) {
             close(c.fd);
             char name[] = "flatcmds", file[] = "A";
             char* argv[] = {name, file, nullptr};
-            host::start(2, argv, main_checking_the_held_descriptor, main_never_entered);
+            platform::start(2, argv, main_checking_the_held_descriptor, main_never_entered);
         });
         EXPECT_EQ(r.status, 0) << "descriptor " << c.fd;
     }

@@ -8,6 +8,7 @@
 
 #include "platform/guardian.h"
 #include "names/names.h"
+#include "names/settings.h"
 
 namespace {
 
@@ -56,21 +57,21 @@ void put_default(char* field, std::string_view text) {
 }
 
 void put_home_terminal(char* field) {
-    host::Name terminal;
+    platform::Name terminal;
     terminal.process = true;
-    terminal.volume = host::kHomeTerminal;
-    host::internal_form(terminal, field);
+    terminal.volume = platform::kHomeTerminal;
+    platform::internal_form(terminal, field);
 }
 
 bool put_out_name(std::string_view text, char* field, std::string* error) {
-    host::Name name;
+    platform::Name name;
     if (text.size() > static_cast<size_t>(INT16_MAX) ||
-        host::parse_name(text.data(), static_cast<int16_t>(text.size()), name) != 0)
+        platform::parse_name(text.data(), static_cast<int16_t>(text.size()), name) != 0)
         return refuse_with(error, "illegal OUT file name", text);
-    host::complete_name(name);
-    if (host::internal_form(name, field)) return true;
-    if (host::node_number(name.node) < 0) return refuse_with(error, "OUT file on a node that has no directory", text);
-    return refuse_with(error, "OUT file on a node past the " + std::to_string(host::kHighestNodeNumber) +
+    platform::complete_name(name);
+    if (platform::internal_form(name, field)) return true;
+    if (platform::node_number(name.node) < 0) return refuse_with(error, "OUT file on a node that has no directory", text);
+    return refuse_with(error, "OUT file on a node past the " + std::to_string(platform::kHighestNodeNumber) +
                                   " that node numbers can name",
                        text);
 }
@@ -90,12 +91,12 @@ bool read_run_options(std::string_view list, char* out_field, std::string* error
 
 } // namespace
 
-bool host::build_startup_message(int argc, const char* const* argv, int16_t* message,
+bool platform::build_startup_message(int argc, const char* const* argv, int16_t* message,
                                  int16_t* length, std::string* error) {
     char* bytes = reinterpret_cast<char*>(message);
     std::memset(bytes, 0, kStartupMessageBytes);
     message[0] = -1;
-    const host::Settings& s = host::settings();
+    const platform::Settings& s = platform::settings();
     put_default(bytes + kDefaultsAt, "$" + s.volume);
     put_default(bytes + kDefaultsAt + kDefaultFieldBytes, s.subvolume);
     put_home_terminal(bytes + kInAt);
@@ -119,7 +120,7 @@ bool host::build_startup_message(int argc, const char* const* argv, int16_t* mes
     return true;
 }
 
-bool host::keep_startup_message(int argc, const char* const* argv, std::string* error) {
+bool platform::keep_startup_message(int argc, const char* const* argv, std::string* error) {
     return build_startup_message(argc, argv, kept_message, &kept_length, error);
 }
 

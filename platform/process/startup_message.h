@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <string>
 
-namespace host {
+namespace platform {
 
 // The message built from the arguments that follow the program name. Needs
-// the run begun (host::begin_run). False, with a line naming the fault, for a
+// the run begun (platform::begin_run). False, with a line naming the fault, for a
 // command line that is refused.
 bool build_startup_message(int argc, const char* const* argv, int16_t* message,
                            int16_t* length, std::string* error);
 // The same into the message that INITIALIZER hands the program.
 bool keep_startup_message(int argc, const char* const* argv, std::string* error);
 
-} // namespace host
+} // namespace platform

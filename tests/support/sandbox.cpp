@@ -27,7 +27,7 @@ Sandbox::Sandbox() {
     fs::create_directories(root_ + "/G");
     for (const auto& [k, v] : env()) setenv(k.c_str(), v.c_str(), 1);
     std::string error;
-    if (!host::testing::begin_run(&error)) throw std::runtime_error("settings refused: " + error);
+    if (!platform::testing::begin_run(&error)) throw std::runtime_error("settings refused: " + error);
 }
 
 std::set<std::string> host_files(const std::string& root) {

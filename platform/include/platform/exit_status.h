@@ -2,7 +2,7 @@
 // outside platform/ includes this file.
 #pragma once
 
-namespace host {
+namespace platform {
 
 constexpr int kExitSuccess = 0;
 // The abnormal stop, a normal one after a lost write, a failed write of the
@@ -16,4 +16,4 @@ constexpr int kHighestExitStatus = 255;
 // An end by a signal, as a shell shows it: this plus the signal's number.
 constexpr int kExitBySignal = 128;
 
-} // namespace host
+} // namespace platform

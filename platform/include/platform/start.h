@@ -2,7 +2,7 @@
 // message from the host command line and starts the program's main procedure.
 #pragma once
 
-namespace host {
+namespace platform {
 
 using MainProc = void (*)();
 
@@ -16,4 +16,4 @@ using MainProc = void (*)();
 // terminal, standard output showing what the listing read.
 [[noreturn]] void start(int argc, char** argv, MainProc main_proc, MainProc version_proc);
 
-} // namespace host
+} // namespace platform

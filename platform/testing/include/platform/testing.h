@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace host::testing {
+namespace platform::testing {
 
 // A new run in this process: forgets what an earlier one left (open files,
 // a BREAK, a lost write, the directories listed) and reads the settings
@@ -16,4 +16,4 @@ bool begin_run(std::string* error);
 bool build_startup_message(int argc, const char* const* argv, int16_t* message,
                            int16_t* length, std::string* error);
 
-} // namespace host::testing
+} // namespace platform::testing
