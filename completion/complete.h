@@ -1,4 +1,4 @@
-// The stand-in's completion of Guardian names for the shell: what
+// The completion of Guardian names for the shell: what
 // `flatcmds --complete WORD` prints.
 #pragma once
 
@@ -6,11 +6,12 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace completion {
 
-// Every whole name that `word` can be completed to, found as names are
-// resolved and looked up: upper case, sorted, without repeats, a volume or
-// subvolume (or node) ending with its period. Creates nothing.
+// Every whole name that `word` can be completed to, found as the stand-in
+// resolves and finds names: upper case, sorted, without repeats, a volume or
+// subvolume (or node) ending with its period. Needs the run begun; creates
+// nothing.
 std::vector<std::string> completions(std::string_view word);
 
-} // namespace platform
+} // namespace completion

@@ -115,7 +115,7 @@ TEST(PrintFileChain, IndentsEachLevelByOne) {
         PRINTFILECHAIN(&stack);
         stack.LEVEL = 2;
         PRINTFILECHAIN(&stack);
-        PROCESS_STOP_(nullptr, nullptr, 0, nullptr);
+        PROCESS_STOP_(nullptr, nullptr, 0, nullptr, nullptr);
     });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "$SYSTEM.STARTUP.A\n $DATA.NET.B\n  \\OTHER.$X.Y.Z\n");

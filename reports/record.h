@@ -1,48 +1,51 @@
-// Inside the stand-in: its record of the command files that a run reads,
-// kept from what it sees of the EDIT files opened for reading, and what it
-// shows of it: why a listing stopped, on standard error, and under --tree and
-// --files the files opened, on standard output. Nothing outside platform/
-// includes this file.
+// The record of the command files that a run reads, kept from what the
+// stand-in's observer is told: each reader's host path and name, and the
+// first moment at which the listing went wrong.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
-#include <string_view>
+#include <vector>
 
-#include "files/file_table.h"
-#include "names/names.h"
+#include "platform/observer.h"
 
-namespace platform {
+namespace reports {
 
-// What standard output shows: the listing, or under --tree and --files what
-// the listing read, with the sink in the home terminal's place.
-enum class Shown : uint8_t { kListing, kTree, kFiles };
+// A line of a command file, from 1.
+struct Place {
+    std::string path; // as shown
+    int32_t line = 0;
+};
 
-// Forgets the record and shows the listing again, as at the start of a run.
-void reset_record();
-// Set by the start routine before the program starts.
-void show(Shown shown);
-bool home_terminal_is_sink();
+// The open readers as they stood when the listing first went wrong, first
+// opened first, the last one where it stopped; and the open or read that
+// failed, when one did.
+struct Fault {
+    bool taken = false;
+    std::vector<Place> places;
+    std::string failed; // the name of the file that could not be opened or read
+    int16_t error = 0;
+};
 
-// What the file procedures see. A name that did not resolve is kept whole,
-// so that an open of it, cut to the room of a resolved name, can show it so.
-void note_unresolved(std::string_view given);
-// The reader `f` is open: its host path and its name.
-void note_reader_opened(const OpenFile& f, const std::string& path, const Name& name);
-// An open for reading failed: of a name that did not parse, or of one that did.
-void note_open_failed(std::string_view given, int16_t error);
-void note_open_failed(const Name& name, int16_t error);
-// The reader `f` is being closed. Its last read tells how it ends: at its
-// end, after a read that failed (the file procedures close such a reader
-// next), or before its end; the first that is not at its end keeps the open
-// readers as they stand. Nothing is asked of a line read.
-void note_reader_closed(const OpenFile& f);
+class Record {
+public:
+    void opened(const platform::ReaderOpened& opened);
+    void closed(const platform::ReaderClosed& closed);
+    void open_failed(const platform::OpenFailed& failed);
+    const Fault& fault() const { return fault_; }
 
-// At a normal stop with its exit status and the text that says why the run
-// ended short (status 1) or why its run parameters were wrong (2): the lines
-// of the place on standard error (not while OUT is a terminal; under --tree
-// the tree's last line instead), and what standard output shows handed to
-// the host. 0, or the error of a write to standard output that failed.
-int16_t tell_why_stopped(int status, std::string_view why);
+private:
+    struct Reader {
+        std::string path; // as the stand-in opened it
+        std::string name; // as parsed and completed
+    };
 
-} // namespace platform
+    bool keep_open_readers(std::span<const platform::OpenReader> open);
+    bool keep_failed_read_or_open(std::span<const platform::OpenReader> open, std::string name, int16_t error);
+
+    std::vector<Reader> readers_; // by file number
+    Fault fault_;
+};
+
+} // namespace reports

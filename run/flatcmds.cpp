@@ -8,6 +8,7 @@
 
 #include "chain/chain.h"
 #include "output/out.h"
+#include "platform/exit_status.h"
 #include "platform/guardian.h"
 
 using namespace std::literals;
@@ -26,25 +27,31 @@ struct RunState {
     int16_t error_name_length = 0;
 };
 
-// Completion codes: a whole listing or the help asked for, a listing that
-// stopped early, run parameters that were wrong.
-constexpr int16_t kCompleted = 0;
-constexpr int16_t kReadAborted = 1;
-constexpr int16_t kUsageError = 2;
+using exit_status::kCompleted;
+using exit_status::kStoppedShort;
+using exit_status::kUsageError;
 
-// After a listing that stopped short, or run parameters that were wrong, the
-// stop carries `why` beside the completion code, for the platform to show.
-[[noreturn]] void end_run(int16_t completion_code, std::string_view why = {}) {
+// Every stop but the abnormal one. An early end passes its reason and the
+// text that the reason needs.
+[[noreturn]] void end_run(int16_t completion_code, const StopReason* reason = nullptr, std::string_view text = {}) {
     CLOSEALLEDIT();
-    PROCESS_STOP_(nullptr, why.data(), static_cast<int16_t>(why.size()), &completion_code);
+    PROCESS_STOP_(nullptr, text.data(), static_cast<int16_t>(text.size()), &completion_code, reason);
 }
 
-// The help text, then the end of the run; when the run parameters were
-// wrong, the stop carries `why` and the word refused, if any.
-[[noreturn]] void help_and_end(int16_t completion_code, std::string_view why = ""sv, std::string_view word = ""sv) {
+[[noreturn]] void end_early(int16_t completion_code, StopReason reason, std::string_view text = {}) {
+    end_run(completion_code, &reason, text);
+}
+
+// The help text, then the end of the run.
+[[noreturn]] void help_and_end() {
     PRINTHELP();
-    OUTPTR = move_text(move_text(OUTBUF, why), word);
-    end_run(completion_code, {OUTBUF, static_cast<size_t>(OUTPTR - OUTBUF)});
+    end_run(kCompleted);
+}
+
+// The help text, then the end of a run whose parameters were wrong.
+[[noreturn]] void help_and_refuse(StopReason reason, std::string_view word = {}) {
+    PRINTHELP();
+    end_early(kUsageError, reason, word);
 }
 
 bool token_is(const TOKEN& token, std::string_view word) {
@@ -61,7 +68,7 @@ void open_out() {
     constexpr std::string_view kStopText = "Can't open OUT file"sv;
     OUTPTR = move_text(OUTBUF, kStopText);
     const int16_t abnormal = 1;
-    PROCESS_STOP_(&abnormal, OUTBUF, static_cast<int16_t>(kStopText.size()), nullptr);
+    PROCESS_STOP_(&abnormal, OUTBUF, static_cast<int16_t>(kStopText.size()), nullptr, nullptr);
 }
 
 // The parameter text, upshifted in place and split into TOKENAREA.
@@ -78,14 +85,14 @@ void split_parameters() {
 // The keyword checks; returns the chain switch or ends the run.
 int16_t check_keyword() {
     const TOKEN* tokens = TOKENAREA.TOKENS;
-    if (token_is(tokens[0], "-H"sv) || token_is(tokens[0], "-HELP"sv)) help_and_end(kCompleted);
+    if (token_is(tokens[0], "-H"sv) || token_is(tokens[0], "-HELP"sv)) help_and_end();
     if (tokens[1].LEN == 0 && tokens[2].LEN == 0) return 0;
     const bool chained = token_is(tokens[1], "FILECHAIN"sv);
     if (chained && tokens[2].LEN == 0) return -1;
     write_text_line("Unknown key word used"sv);
     // The word refused: the second token, or the third after FILECHAIN.
     const TOKEN& word = tokens[chained ? 2 : 1];
-    help_and_end(kUsageError, "unknown key word: "sv, {word.START, static_cast<size_t>(word.LEN)});
+    help_and_refuse(StopReason::kUnknownKeyWord, {word.START, static_cast<size_t>(word.LEN)});
 }
 
 // Adds a name, as it is displayed, at OUTPTR.
@@ -130,19 +137,17 @@ void write_listed_line(const RunState& run) {
     OUTPTR = move_text(OUTBUF, "File "sv);
     const char* const name = OUTPTR;
     add_display_name(run.error_name, run.error_name_length);
-    // The stop's text, "NAME calls itself", from the name as shown, which the
-    // chain report's lines overwrite: a second display of it would keep the
+    // The stop's text is the name as shown, kept from the chain report's
+    // lines, which overwrite it: a second display of it would keep the
     // display out of the listing loop (some 70 instructions a line with the
     // file chain).
-    constexpr std::string_view kCallsItself = " calls itself"sv;
-    char loop_why[kNameBytes + kCallsItself.size()];
-    const char* const why_end =
-        move_text(move_bytes(loop_why, name, static_cast<int16_t>(OUTPTR - name)), kCallsItself);
+    char looping[kNameBytes];
+    const char* const looping_end = move_bytes(looping, name, static_cast<int16_t>(OUTPTR - name));
     OUTPTR = move_text(OUTPTR, " calles itself!"sv);
     write_built_line();
     PRINTFILECHAIN(&run.stack);
     write_text_line("Read aborted"sv);
-    end_run(kReadAborted, {loop_why, static_cast<size_t>(why_end - loop_why)});
+    end_early(kStoppedShort, StopReason::kCallsItself, {looping, static_cast<size_t>(looping_end - looping)});
 }
 
 [[noreturn, gnu::noinline]] void report_too_deep(const RunState& run) {
@@ -152,10 +157,7 @@ void write_listed_line(const RunState& run) {
     write_built_line();
     PRINTFILECHAIN(&run.stack);
     write_text_line("Read aborted"sv);
-    // A text as it stands: built as the line above, with DNUMOUT, it cost
-    // the listing loop some 4 instructions a line.
-    static_assert(kMaxChainedFiles == 10, "the stop's text gives the number");
-    end_run(kReadAborted, "more than 10 files chained"sv);
+    end_early(kStoppedShort, StopReason::kTooManyFiles);
 }
 
 [[noreturn, gnu::noinline]] void report_file_error(const RunState& run, int16_t error) {
@@ -166,7 +168,7 @@ void write_listed_line(const RunState& run) {
     write_built_line();
     if (run.stack.LEVEL > 0) PRINTFILECHAIN(&run.stack);
     write_text_line("Read aborted"sv);
-    end_run(kReadAborted, kStopFileError);
+    end_early(kStoppedShort, StopReason::kFileError);
 }
 
 // One piece for the compiler: every call that a line makes, down to the
@@ -210,7 +212,7 @@ void FLATCMDS() {
     open_out();
     if (STARTUPMSG[kStartupTextAt] == 0) {
         write_text_line("OBEY File name missing"sv);
-        help_and_end(kUsageError, "OBEY file name missing"sv);
+        help_and_refuse(StopReason::kNameMissing);
     }
     split_parameters();
     PRINTBANNER();
@@ -225,5 +227,5 @@ void show_version() {
     // version entry writes.
     write_text_line("flatcmds " FLATCMDS_VERSION);
     T5309H02_FLATCMDS101_06SEP2001();
-    PROCESS_STOP_(nullptr, nullptr, 0, nullptr);
+    PROCESS_STOP_(nullptr, nullptr, 0, nullptr, nullptr);
 }

@@ -1,6 +1,6 @@
 // The meaning of errors: host errno values as file-system errors, and the
 // words of each error number for messages on standard error.
-#include "errors/errors.h"
+#include "platform/errors.h"
 
 #include <cerrno>
 

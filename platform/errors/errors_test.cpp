@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "errors/errors.h"
+#include "platform/errors.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 // WRITEEDIT write through here.
 #include "files/block_writing.h"
 
-#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -13,30 +12,11 @@
 #include <cstring>
 
 #include "process/break_key.h"
-#include "errors/errors.h"
+#include "platform/errors.h"
 #include "files/lookup.h"
+#include "platform/host_writes.h"
 
 namespace platform {
-
-HostWrite host_write = ::write;
-
-// A descriptor that the caller left non-blocking is waited on when full; its
-// flags stay as the caller set them, for the caller shares that open file.
-int write_all(int fd, const char* bytes, size_t count) {
-    while (count > 0) {
-        const ssize_t written = host_write(fd, bytes, count);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            if (errno != EAGAIN) return errno;
-            pollfd writable = {fd, POLLOUT, 0};
-            poll(&writable, 1, -1);
-            continue;
-        }
-        bytes += written;
-        count -= static_cast<size_t>(written);
-    }
-    return 0;
-}
 
 namespace {
 
@@ -62,7 +42,7 @@ private:
 };
 
 int write_block(const OpenFile& f) {
-    if (f.kind == SlotUse::kSink) return 0;
+    if (f.kind == OpenFileKind::kSink) return 0;
     if (!f.hold_signals) return write_all(f.fd, f.block, f.end);
     const SignalsHeldOff held;
     return write_all(f.fd, f.block, f.end);
@@ -114,7 +94,7 @@ int16_t flush(OpenFile& f) {
         f.end = 0;
         return f.lost;
     }
-    const int failure = f.kind == SlotUse::kEditWriter ? append_block(f) : write_block(f);
+    const int failure = f.kind == OpenFileKind::kEditWriter ? append_block(f) : write_block(f);
     f.end = 0;
     if (failure == 0) return 0;
     if (failure == EPIPE) return platform::error_of(failure);
@@ -133,7 +113,7 @@ void reset_writing() { lost_write = 0; }
 namespace {
 
 // The LF goes behind the moved bytes by their address in a local: after the
-// call of memcpy the entry's block and end would be read again (at 7b7c5a0:
+// call of memcpy the open file's block and end would be read again (at 7b7c5a0:
 // plain 228.9 instructions a listed line, 230.0 when read again; FILECHAIN
 // 635.8 and 644.5).
 void add_to_block(OpenFile& f, const char* line, int16_t count) {
@@ -156,7 +136,7 @@ void add_to_block(OpenFile& f, const char* line, int16_t count) {
 
 int16_t write_line(OpenFile& f, const char* line, int16_t count) {
     if (count < 0) return file_error::kIllegalCount;
-    if (f.kind == SlotUse::kTerminal) return write_terminal_line(f, line, count);
+    if (f.kind == OpenFileKind::kTerminal) return write_terminal_line(f, line, count);
     if (f.end + static_cast<size_t>(count) + 1 > f.block_limit)
         if (const int16_t error = flush(f)) return error;
     add_to_block(f, line, count);
@@ -176,6 +156,6 @@ int16_t WRITEEDIT(int16_t file_number, int32_t record_number, const char* buffer
     platform::OpenFile* f = platform::open_file(file_number);
     if (f == nullptr) return file_error::kNotOpen;
     // Lines are only ever appended: no existing line is replaced.
-    if (f->kind != platform::SlotUse::kEditWriter || record_number != -2) return f->last_error = file_error::kNotEditFile;
+    if (f->kind != platform::OpenFileKind::kEditWriter || record_number != -2) return f->last_error = file_error::kNotEditFile;
     return f->last_error = platform::write_line(*f, buffer, length);
 }

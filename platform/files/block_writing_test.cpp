@@ -21,7 +21,8 @@
 #include "files/block_writing.h"
 #include "files/files_fixture.h"
 #include "platform/guardian.h"
-#include "reports/record.h"
+#include "platform/home_terminal.h"
+#include "platform/host_writes.h"
 #include "support/sandbox.h"
 
 namespace {
@@ -181,7 +182,7 @@ void set_soft_file_size_limit(rlim_t bytes) {
     if (taken + calls_after_the_loss > 0)
         std::fprintf(stderr, "%d later lines taken, %d host writes\n", taken, calls_after_the_loss);
     CLOSEALLEDIT();
-    PROCESS_STOP_(nullptr, nullptr, 0, nullptr);
+    PROCESS_STOP_(nullptr, nullptr, 0, nullptr, nullptr);
 }
 
 TEST(BlockWriting, NothingMoreGoesToAFileAfterALostHandOver) {
@@ -260,13 +261,13 @@ TEST(BlockWriting, BreakStillEndsTheNextTerminalWriteAfterALostOne) {
     EXPECT_EQ(child.status, 0) << child.err;
 }
 
-// Under --tree and --files the home terminal is the sink: a stream, also when
-// standard output is a terminal, that takes every line and hands none to the
-// host.
+// With the sink in the home terminal's place, the home terminal is a stream,
+// also when standard output is a terminal, that takes every line and hands
+// none to the host.
 TEST(BlockWriting, TheSinkTakesTheLinesWithoutTheHost) {
     const test_support::Sandbox box; // $TERM is looked up in its settings
     const auto child = on_a_terminal([] {
-        platform::show(platform::Shown::kTree);
+        platform::put_sink_as_home_terminal();
         int16_t type_info[kTypeInfoWords] = {};
         if (FILE_GETINFOBYNAME_("$TERM", 5, type_info) != 0 || type_info[kTypeInfoDeviceType] != kDeviceStream) _exit(2);
         const int16_t file_number = open_out("$TERM");

@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <unordered_map>
 
-#include "errors/errors.h"
+#include "platform/errors.h"
 #include "names/names.h"
 #include "names/text_and_numbers.h"
 

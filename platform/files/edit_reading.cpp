@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "errors/errors.h"
+#include "platform/errors.h"
 #include "files/lookup.h"
 #include "files/line_take.h"
 
@@ -76,16 +76,16 @@ int16_t read_line(OpenFile& f, int32_t* record_number, char* buffer, int16_t max
 
 } // namespace
 
-int16_t open_edit_for_reading(OpenFile& slot, const std::string& path, int16_t* file_number) {
+int16_t open_edit_for_reading(OpenFile& f, const std::string& path, int16_t* file_number) {
     int fd;
     struct stat st;
     if (const int16_t error = platform::open_regular(path, O_RDONLY, fd, st)) return error;
-    take_slot(slot, SlotUse::kEditReader, fd, kDeviceDisk, kFileCodeEdit, file_number);
+    take_open_file(f, OpenFileKind::kEditReader, fd, kDeviceDisk, kFileCodeEdit, file_number);
     // A file that OUT writes reads as it stood when OUT was opened: the run's
     // own lines never come back in. One that the host reports as empty is
     // read as cat reads it, to its end.
-    slot.unread = bytes_to_read(st);
-    slot.host_at_end = slot.unread == 0;
+    f.unread = bytes_to_read(st);
+    f.host_at_end = f.unread == 0;
     return 0;
 }
 
@@ -95,6 +95,6 @@ int16_t READEDIT(int16_t file_number, int32_t* record_number, char* buffer, int1
                  int16_t* length) {
     platform::OpenFile* f = platform::open_file(file_number);
     if (f == nullptr) return file_error::kNotOpen;
-    if (f->kind != platform::SlotUse::kEditReader) return f->last_error = file_error::kNotEditFile;
+    if (f->kind != platform::OpenFileKind::kEditReader) return f->last_error = file_error::kNotEditFile;
     return f->last_error = platform::read_line(*f, record_number, buffer, max_length, length);
 }

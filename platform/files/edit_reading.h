@@ -1,5 +1,5 @@
 // Inside the stand-in: EDIT files opened for reading, their lines taken out
-// of the entry's block. Nothing outside platform/ includes this file.
+// of the open file's block. Nothing outside platform/ includes this file.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +9,8 @@
 
 namespace platform {
 
-// Opens the regular file at `path` for reading into `slot` (a file found to
+// Opens the regular file at `path` for reading into `f` (a file found to
 // be one): 0 and its file number, or the error.
-int16_t open_edit_for_reading(OpenFile& slot, const std::string& path, int16_t* file_number);
+int16_t open_edit_for_reading(OpenFile& f, const std::string& path, int16_t* file_number);
 
 } // namespace platform

@@ -11,14 +11,15 @@
 
 #include "process/break_key.h"
 #include "files/edit_reading.h"
-#include "errors/errors.h"
+#include "platform/errors.h"
 #include "files/file_opening.h"
 #include "files/file_table.h"
 #include "platform/guardian.h"
 #include "names/names.h"
 #include "names/text_and_numbers.h"
 #include "files/lookup.h"
-#include "reports/record.h"
+#include "files/home_terminal.h"
+#include "process/observing.h"
 
 namespace {
 
@@ -31,13 +32,13 @@ int16_t parse_and_complete(const char* name, int16_t length, platform::Name& par
 }
 
 // Passes a request's result on, keeping it when it is a failure.
-int16_t keep_failure(int16_t error, const platform::Name& parts) {
+int16_t keep_failed_request(int16_t error, const platform::Name& parts) {
     if (error != 0) failed = {platform::external_form(parts), error};
     return error;
 }
 
 // A name that does not resolve is kept as given.
-int16_t keep_unresolved_failure(int16_t error, const char* name, int16_t length) {
+int16_t keep_unresolved_request(int16_t error, const char* name, int16_t length) {
     failed = {std::string(platform::handed_text(name, length)), error};
     return error;
 }
@@ -63,13 +64,13 @@ int16_t disk_device(mode_t mode) {
 }
 
 // Appends to a regular file (or one that `create` makes).
-int16_t open_writer(platform::OpenFile& slot, const std::string& path, bool create, int16_t* file_number) {
+int16_t open_writer(platform::OpenFile& f, const std::string& path, bool create, int16_t* file_number) {
     int fd;
     struct stat st;
     if (const int16_t error =
             platform::open_regular(path, O_RDWR | O_APPEND | (create ? O_CREAT : 0), fd, st))
         return error;
-    platform::take_slot(slot, platform::SlotUse::kEditWriter, fd, kDeviceDisk, kFileCodeEdit, file_number);
+    platform::take_open_file(f, platform::OpenFileKind::kEditWriter, fd, kDeviceDisk, kFileCodeEdit, file_number);
     return 0;
 }
 
@@ -82,68 +83,69 @@ int16_t stream_open_error(int host_errno, mode_t mode) {
 
 // A FIFO or device (`mode` as the lookup found it): a FIFO without a reader
 // is refused rather than waited on.
-int16_t open_stream(platform::OpenFile& slot, const std::string& path, mode_t mode, int16_t* file_number) {
+int16_t open_stream(platform::OpenFile& f, const std::string& path, mode_t mode, int16_t* file_number) {
     const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return stream_open_error(errno, mode);
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    platform::take_slot(slot, platform::SlotUse::kStream, fd, kDeviceStream, 0, file_number);
+    platform::take_open_file(f, platform::OpenFileKind::kStream, fd, kDeviceStream, 0, file_number);
     return 0;
 }
 
 // The sink takes the lines that the listing writes and hands none to the host.
-int16_t open_sink(platform::OpenFile& slot, int16_t* file_number) {
-    platform::take_slot(slot, platform::SlotUse::kSink, -1, kDeviceStream, 0, file_number);
-    slot.borrowed_fd = true; // no host file to close
+int16_t open_sink(platform::OpenFile& f, int16_t* file_number) {
+    platform::take_open_file(f, platform::OpenFileKind::kSink, -1, kDeviceStream, 0, file_number);
+    f.borrowed_fd = true; // no host file to close
     return 0;
 }
 
-int16_t open_terminal(platform::OpenFile& slot, int16_t* file_number) {
-    if (platform::home_terminal_is_sink()) return open_sink(slot, file_number);
+int16_t open_terminal(platform::OpenFile& f, int16_t* file_number) {
+    if (platform::home_terminal_is_sink()) return open_sink(f, file_number);
     const bool tty = isatty(STDOUT_FILENO);
     if (tty) platform::catch_break();
-    platform::take_slot(slot, tty ? platform::SlotUse::kTerminal : platform::SlotUse::kStream, STDOUT_FILENO,
+    platform::take_open_file(f, tty ? platform::OpenFileKind::kTerminal : platform::OpenFileKind::kStream, STDOUT_FILENO,
                     tty ? kDeviceTerminal : kDeviceStream, 0, file_number);
-    slot.borrowed_fd = true;
+    f.borrowed_fd = true;
     return 0;
 }
 
-int16_t open_spool_job(platform::OpenFile& slot, const std::string& location, int16_t* file_number) {
+int16_t open_spool_job(platform::OpenFile& f, const std::string& location, int16_t* file_number) {
     int fd;
     if (const int16_t error = platform::create_spool_job(location, fd)) return error;
-    platform::take_slot(slot, platform::SlotUse::kStream, fd, kDevicePrinter, 0, file_number);
+    platform::take_open_file(f, platform::OpenFileKind::kStream, fd, kDevicePrinter, 0, file_number);
     return 0;
 }
 
-int16_t open_disk_file(platform::OpenFile& slot, const platform::Name& name, int16_t* file_number) {
+int16_t open_disk_file(platform::OpenFile& f, const platform::Name& name, int16_t* file_number) {
     std::string path;
     struct stat st;
     if (const int16_t error = platform::find_file(name, path, st)) return error;
     // A socket can be OUT only as a standard output: the host opens none by name.
     if (S_ISDIR(st.st_mode) || S_ISSOCK(st.st_mode)) return file_error::kNotEditFile;
-    if (S_ISREG(st.st_mode)) return open_writer(slot, path, false, file_number);
-    return open_stream(slot, path, st.st_mode, file_number);
+    if (S_ISREG(st.st_mode)) return open_writer(f, path, false, file_number);
+    return open_stream(f, path, st.st_mode, file_number);
 }
 
 // An EDIT file to append to, made (in lower case) when it is missing.
-int16_t open_edit_to_append(platform::OpenFile& slot, const platform::Name& name, int16_t* file_number) {
+int16_t open_edit_to_append(platform::OpenFile& f, const platform::Name& name, int16_t* file_number) {
     std::string path;
     const int16_t error = platform::file_for_writing(name, path);
     if (error != 0 && error != file_error::kNoSuchFile) return error;
     const bool create = error == file_error::kNoSuchFile;
     if (!create)
         if (const int16_t not_regular = platform::check_regular(path)) return not_regular;
-    return open_writer(slot, path, create, file_number);
+    return open_writer(f, path, create, file_number);
 }
 
 // A directory, FIFO or device is no EDIT file, and is never opened: nothing
 // waits on it.
-int16_t open_edit_to_read(platform::OpenFile& slot, const platform::Name& name, int16_t* file_number) {
-    std::string path;
+// `path` is the host file's, where the name has one, also when it fails.
+int16_t open_edit_to_read(platform::OpenFile& f, const platform::Name& name, std::string& path,
+                          int16_t* file_number) {
     struct stat st;
     if (const int16_t error = platform::find_file(name, path, st)) return error;
     if (!S_ISREG(st.st_mode)) return file_error::kNotEditFile;
-    if (const int16_t error = platform::open_edit_for_reading(slot, path, file_number)) return error;
-    platform::note_reader_opened(slot, path, name);
+    if (const int16_t error = platform::open_edit_for_reading(f, path, file_number)) return error;
+    if (platform::observed()) platform::tell_reader_opened(f, path, platform::external_form(name));
     return 0;
 }
 
@@ -172,20 +174,21 @@ int16_t info_by_name(const platform::Name& parts, int16_t* type_info) {
 }
 
 int16_t open_by_name(const platform::Name& parts, int16_t* file_number) {
-    platform::OpenFile* slot = platform::free_slot();
-    if (slot == nullptr) return file_error::kTooManyFiles;
-    if (is_terminal(parts)) return open_terminal(*slot, file_number);
-    if (is_spooler(parts)) return open_spool_job(*slot, parts.subvolume, file_number);
+    platform::OpenFile* f = platform::free_open_file();
+    if (f == nullptr) return file_error::kTooManyFiles;
+    if (is_terminal(parts)) return open_terminal(*f, file_number);
+    if (is_spooler(parts)) return open_spool_job(*f, parts.subvolume, file_number);
     if (parts.process) return file_error::kNoSuchDevice;
-    return open_disk_file(*slot, parts, file_number);
+    return open_disk_file(*f, parts, file_number);
 }
 
-int16_t open_edit_by_name(const platform::Name& parts, int16_t* file_number, const int16_t* access) {
+int16_t open_edit_by_name(const platform::Name& parts, int16_t* file_number, const int16_t* access,
+                          std::string& path) {
     if (parts.process) return not_a_disk_file(parts);
-    platform::OpenFile* slot = platform::free_slot();
-    if (slot == nullptr) return file_error::kTooManyFiles;
-    if (access == nullptr) return open_edit_to_read(*slot, parts, file_number);
-    return open_edit_to_append(*slot, parts, file_number);
+    platform::OpenFile* f = platform::free_open_file();
+    if (f == nullptr) return file_error::kTooManyFiles;
+    if (access == nullptr) return open_edit_to_read(*f, parts, path, file_number);
+    return open_edit_to_append(*f, parts, file_number);
 }
 
 } // namespace
@@ -197,19 +200,19 @@ void platform::reset_failed_request() { failed = FailedRequest{}; }
 int16_t FILE_GETINFOBYNAME_(const char* name, int16_t length, int16_t* type_info) {
     platform::Name parts;
     if (const int16_t error = parse_and_complete(name, length, parts))
-        return keep_unresolved_failure(error, name, length);
-    return keep_failure(info_by_name(parts, type_info), parts);
+        return keep_unresolved_request(error, name, length);
+    return keep_failed_request(info_by_name(parts, type_info), parts);
 }
 
 int16_t FILE_OPEN_(const char* name, int16_t length, int16_t* file_number) {
     *file_number = -1;
     platform::Name parts;
     if (const int16_t error = parse_and_complete(name, length, parts))
-        return keep_unresolved_failure(error, name, length);
-    return keep_failure(open_by_name(parts, file_number), parts);
+        return keep_unresolved_request(error, name, length);
+    return keep_failed_request(open_by_name(parts, file_number), parts);
 }
 
-// An open for reading that fails is the record's too. Once a file: out of
+// An open for reading that fails is told to the observer. Once a file: out of
 // line in the flattened listing loop (inlined: plain 252.0 instructions a
 // listed line instead of 229.4, FILECHAIN 660.3 instead of 653.0).
 [[gnu::noinline]] int16_t OPENEDIT_(const char* name, int16_t length, int16_t* file_number,
@@ -217,10 +220,12 @@ int16_t FILE_OPEN_(const char* name, int16_t length, int16_t* file_number) {
     *file_number = -1;
     platform::Name parts;
     if (const int16_t error = parse_and_complete(name, length, parts)) {
-        if (access == nullptr) platform::note_open_failed(platform::handed_text(name, length), error);
-        return keep_unresolved_failure(error, name, length);
+        if (access == nullptr) platform::tell_open_failed_unparsed(platform::handed_text(name, length), error);
+        return keep_unresolved_request(error, name, length);
     }
-    const int16_t error = open_edit_by_name(parts, file_number, access);
-    if (error != 0 && access == nullptr) platform::note_open_failed(parts, error);
-    return keep_failure(error, parts);
+    std::string path;
+    const int16_t error = open_edit_by_name(parts, file_number, access, path);
+    if (error != 0 && access == nullptr && platform::observed())
+        platform::tell_open_failed(platform::external_form(parts), path, error);
+    return keep_failed_request(error, parts);
 }

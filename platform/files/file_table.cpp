@@ -12,13 +12,14 @@
 #include <new>
 
 #include "files/block_writing.h"
-#include "reports/record.h"
+#include "process/observing.h"
 
 namespace platform {
 
 namespace {
 
 OpenFile files[kMaxFiles];
+uint32_t opens = 0;
 char blocks[kMaxFiles][kBlockBytes];
 
 } // namespace
@@ -26,52 +27,53 @@ char blocks[kMaxFiles][kBlockBytes];
 std::span<OpenFile> all_files() { return files; }
 
 OpenFile* open_file(int16_t file_number) {
-    if (file_number < 0 || file_number >= kMaxFiles || files[file_number].kind == SlotUse::kFree) return nullptr;
+    if (file_number < 0 || file_number >= kMaxFiles || files[file_number].kind == OpenFileKind::kFree) return nullptr;
     return &files[file_number];
 }
 
 int16_t file_number_of(const OpenFile& f) { return static_cast<int16_t>(&f - files); }
 
-OpenFile* free_slot() {
+OpenFile* free_open_file() {
     for (OpenFile& f : files)
-        if (f.kind == SlotUse::kFree) return &f;
+        if (f.kind == OpenFileKind::kFree) return &f;
     return nullptr;
 }
 
 namespace {
 
 // A writer's block and what it knows of its host file.
-void set_up_writer(OpenFile& slot) {
+void set_up_writer(OpenFile& f) {
     struct stat st;
-    if (fstat(slot.fd, &st) != 0) return;
-    slot.dev = st.st_dev;
-    slot.ino = st.st_ino;
-    slot.size_at_open = st.st_size;
-    if (slot.kind == SlotUse::kTerminal) return; // written line by line
+    if (fstat(f.fd, &st) != 0) return;
+    f.dev = st.st_dev;
+    f.ino = st.st_ino;
+    f.size_at_open = st.st_size;
+    if (f.kind == OpenFileKind::kTerminal) return; // written line by line
     if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
-        slot.block_limit = PIPE_BUF;
+        f.block_limit = PIPE_BUF;
         return;
     }
-    slot.hold_signals = S_ISREG(st.st_mode);
-    slot.large.reset(new (std::nothrow) char[kLargeBlockBytes]);
-    if (slot.large) {
-        slot.block = slot.large.get();
-        slot.block_limit = kLargeBlockBytes;
+    f.hold_signals = S_ISREG(st.st_mode);
+    f.large.reset(new (std::nothrow) char[kLargeBlockBytes]);
+    if (f.large) {
+        f.block = f.large.get();
+        f.block_limit = kLargeBlockBytes;
     }
 }
 
 } // namespace
 
-void take_slot(OpenFile& slot, SlotUse kind, int fd, int16_t device, int16_t file_code, int16_t* file_number) {
-    const int16_t index = file_number_of(slot);
-    slot = OpenFile{};
-    slot.block = blocks[index];
-    slot.block_limit = kBlockBytes;
-    slot.kind = kind;
-    slot.fd = fd;
-    slot.type_info[kTypeInfoDeviceType] = device;
-    slot.type_info[kTypeInfoFileCode] = file_code;
-    if (is_writer(kind)) set_up_writer(slot);
+void take_open_file(OpenFile& f, OpenFileKind kind, int fd, int16_t device, int16_t file_code, int16_t* file_number) {
+    const int16_t index = file_number_of(f);
+    f = OpenFile{};
+    f.block = blocks[index];
+    f.block_limit = kBlockBytes;
+    f.kind = kind;
+    f.opened = ++opens;
+    f.fd = fd;
+    f.type_info[kTypeInfoDeviceType] = device;
+    f.type_info[kTypeInfoFileCode] = file_code;
+    if (is_writer(kind)) set_up_writer(f);
     *file_number = index;
 }
 
@@ -82,8 +84,8 @@ off_t bytes_to_read(const struct stat& st) {
     return st.st_size == 0 ? std::numeric_limits<off_t>::max() : st.st_size;
 }
 
-int16_t close_entry(OpenFile& f) {
-    if (f.kind == SlotUse::kEditReader) note_reader_closed(f);
+int16_t close_open_file(OpenFile& f) {
+    if (f.kind == OpenFileKind::kEditReader) tell_reader_closed(f);
     const int16_t error = f.end > 0 && is_writer(f.kind) ? flush(f) : 0;
     if (!f.borrowed_fd) close(f.fd);
     f = OpenFile{};
@@ -92,7 +94,7 @@ int16_t close_entry(OpenFile& f) {
 
 void reset_files() {
     for (OpenFile& f : files) {
-        if (f.kind != SlotUse::kFree && !f.borrowed_fd) close(f.fd);
+        if (f.kind != OpenFileKind::kFree && !f.borrowed_fd) close(f.fd);
         f = OpenFile{};
     }
 }
@@ -111,12 +113,12 @@ int16_t CLOSEEDIT(int16_t file_number) {
     platform::OpenFile* f = platform::open_file(file_number);
     if (f == nullptr) return file_error::kNotOpen;
     if (!platform::is_edit(f->kind)) return file_error::kNotEditFile;
-    return platform::close_entry(*f);
+    return platform::close_open_file(*f);
 }
 
 int16_t CLOSEEDIT_(int16_t file_number) { return CLOSEEDIT(file_number); }
 
 void CLOSEALLEDIT() {
     for (platform::OpenFile& f : platform::all_files())
-        if (platform::is_edit(f.kind)) platform::close_entry(f);
+        if (platform::is_edit(f.kind)) platform::close_open_file(f);
 }

@@ -1,5 +1,5 @@
 // Inside the stand-in: the table of open files that the file procedures
-// share, each entry with one block of the file's bytes. Nothing outside
+// share, each open file with one block of the file's bytes. Nothing outside
 // platform/ includes this file.
 #pragma once
 
@@ -25,17 +25,17 @@ constexpr size_t kBlockBytes = 128 * 1024;
 // tree, where blocks of 128 KiB made 627 (9ed5e10).
 constexpr size_t kLargeBlockBytes = 1024 * 1024;
 
-// kSink: the home terminal's place under --tree and --files, a writer that
-// hands nothing to the host.
-enum class SlotUse : uint8_t { kFree, kEditReader, kEditWriter, kStream, kTerminal, kSink };
+// kSink: a writer in the home terminal's place that hands nothing to the
+// host, when the host's code asks for one.
+enum class OpenFileKind : uint8_t { kFree, kEditReader, kEditWriter, kStream, kTerminal, kSink };
 
-// 128 bytes an entry: a file number's entry is then found by a shift (some
+// 128 bytes an open file: a file number's is then found by a shift (some
 // 6 instructions a listed line).
 struct alignas(128) OpenFile {
-    char* block = nullptr;         // this entry's block of the file's bytes
+    char* block = nullptr;         // this open file's block of the file's bytes
     std::unique_ptr<char[]> large; // a writer's large block, when it has one
     size_t block_limit = 0;        // bytes of whole lines that one write hands over
-    SlotUse kind = SlotUse::kFree;
+    OpenFileKind kind = OpenFileKind::kFree;
     bool hold_signals = false;     // writer: a regular file, written with signals held off
     bool borrowed_fd = false;      // standard output, never closed
     bool host_at_end = false;      // reader: nothing more to read from the host
@@ -47,36 +47,38 @@ struct alignas(128) OpenFile {
     size_t end = 0;                // end of the bytes in the block
     off_t unread = 0;              // reader: bytes of the file as opened not yet read
     int32_t lines = 0;             // reader: lines delivered
+    uint32_t opened = 0;           // the order of the opens of a run
     dev_t dev = 0;                 // writer: its host file, known again when
     ino_t ino = 0;                 //   that file is opened as a command file,
     off_t size_at_open = 0;        //   which then reads only what it held
 };
+static_assert(sizeof(OpenFile) == 128);
 
-inline bool is_edit(SlotUse kind) { return kind == SlotUse::kEditReader || kind == SlotUse::kEditWriter; }
-inline bool is_writer(SlotUse kind) { return kind != SlotUse::kFree && kind != SlotUse::kEditReader; }
+inline bool is_edit(OpenFileKind kind) { return kind == OpenFileKind::kEditReader || kind == OpenFileKind::kEditWriter; }
+inline bool is_writer(OpenFileKind kind) { return kind != OpenFileKind::kFree && kind != OpenFileKind::kEditReader; }
 
-// Every entry, free ones too.
+// Every open file of the table, free ones too.
 std::span<OpenFile> all_files();
 // The open file of a file number; null for a number that names none.
 OpenFile* open_file(int16_t file_number);
-// A free entry; null when the table is full.
-OpenFile* free_slot();
-// The file number of an entry.
+// A free open file; null when the table is full.
+OpenFile* free_open_file();
+// The file number of an open file.
 int16_t file_number_of(const OpenFile& f);
-// Takes `slot` for the host file `fd` and gives its file number. A writer's
+// Takes `f` for the host file `fd` and gives its file number. A writer's
 // blocks follow what fd is: whole lines of at most PIPE_BUF bytes for a pipe,
 // FIFO or socket, whose writes of that size are never torn or merged; large
 // blocks otherwise.
-void take_slot(OpenFile& slot, SlotUse kind, int fd, int16_t device, int16_t file_code, int16_t* file_number);
+void take_open_file(OpenFile& f, OpenFileKind kind, int fd, int16_t device, int16_t file_code, int16_t* file_number);
 // Hands over what a writer still holds, closes the host file (standard
-// output stays open) and frees the entry.
-int16_t close_entry(OpenFile& f);
+// output stays open) and frees the open file.
+int16_t close_open_file(OpenFile& f);
 // The bytes that a command file of status `st` reads: what a writer's host
 // file held when it was opened, when `st` is that file, even none; all of a
 // file that the host reports as empty (a pseudo-file under /proc); else the
 // size in `st`.
 off_t bytes_to_read(const struct stat& st);
-// Frees every entry, as at the start of a run.
+// Frees every open file, as at the start of a run.
 void reset_files();
 
 } // namespace platform

@@ -13,7 +13,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "errors/errors.h"
+#include "platform/errors.h"
 #include "platform/guardian.h"
 #include "files/directory_listing.h"
 #include "names/settings.h"
@@ -83,6 +83,9 @@ int16_t node_dir(const std::string& node, std::string& dir) {
 
 namespace {
 
+// On a failure `dir` is what the volume's directory would be, where the node
+// has one: the node's directory as the host spells it, the volume in lower
+// case.
 int16_t volume_dir(const platform::Name& name, std::string& dir) {
     std::string network;
     if (const int16_t error = node_dir(name.node, network)) return error;
@@ -161,8 +164,14 @@ int16_t find_file(const platform::Name& name, std::string& path, struct stat& st
     path = lower_case_path(name);
     if (stat(path.c_str(), &st) == 0) return 0;
     std::string volume, subvolume;
-    if (const int16_t error = volume_dir(name, volume)) return error;
-    if (const int16_t error = find_dir(volume, name.subvolume, subvolume)) return error;
+    if (const int16_t error = volume_dir(name, volume)) {
+        if (!volume.empty()) path = volume + '/' + lower_case(name.subvolume) + '/' + lower_case(name.file);
+        return error;
+    }
+    if (const int16_t error = find_dir(volume, name.subvolume, subvolume)) {
+        path = volume + '/' + lower_case(name.subvolume) + '/' + lower_case(name.file);
+        return error;
+    }
     if (const int16_t error = find_entry(subvolume, name.file, path)) return error;
     return stat(path.c_str(), &st) == 0 ? 0 : platform::error_of(errno);
 }

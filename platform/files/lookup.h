@@ -30,7 +30,9 @@ int16_t node_dir(const std::string& node, std::string& dir);
 
 // The host path of an existing disk file of a completed name and its status
 // (a symbolic link followed): 0, or 11 (no such file), 14 (no such volume),
-// 18 (no such node) or another error.
+// 18 (no such node) or another error. On a failure `path` is the host file
+// that the name stands for: the parts that exist spelled as on the host, the
+// rest in lower case.
 int16_t find_file(const platform::Name& name, std::string& path, struct stat& st);
 
 // The host path at which a disk file is opened for writing: 0 for an

@@ -9,7 +9,7 @@
 #include "names/names.h"
 #include "names/text_and_numbers.h"
 #include "names/settings.h"
-#include "reports/record.h"
+#include "process/observing.h"
 
 namespace platform {
 
@@ -249,7 +249,7 @@ int16_t OLDFILENAME_TO_FILENAME_(const int16_t* old_name, char* file_name, int16
         return 0;
     }
     const size_t given = partial_name == nullptr ? 0 : platform::bytes_allowed(partial_length);
-    platform::note_unresolved({partial_name, given});
+    platform::keep_unresolved({partial_name, given});
     platform::put_name({partial_name, given}, full_name, max_length, full_length);
     return error;
 }

@@ -13,7 +13,7 @@
 
 #include "platform/guardian.h"
 #include "names/names.h"
-#include "process/process.h"
+#include "platform/standard_error.h"
 #include "names/text_and_numbers.h"
 #include "names/settings.h"
 #include "files/directory_listing.h"
@@ -45,17 +45,6 @@ std::string one_to(size_t max) { return "1 to " + std::to_string(max); }
 bool is_directory(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// The words of a path between its slashes, empty ones left out.
-std::vector<std::string_view> words_of(std::string_view path) {
-    std::vector<std::string_view> words;
-    for (size_t start = 0; start < path.size();) {
-        const size_t slash = std::min(path.find('/', start), path.size());
-        if (slash > start) words.push_back(path.substr(start, slash - start));
-        start = slash + 1;
-    }
-    return words;
 }
 
 bool without_dot_words(std::string_view path) {
@@ -190,6 +179,16 @@ std::vector<std::string> other_nodes(const std::string& root, const std::string&
 }
 
 } // namespace
+
+std::vector<std::string_view> words_of(std::string_view path) {
+    std::vector<std::string_view> words;
+    for (size_t start = 0; start < path.size();) {
+        const size_t slash = std::min(path.find('/', start), path.size());
+        if (slash > start) words.push_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return words;
+}
 
 std::string absolute_path(std::string_view path, std::string_view cwd) {
     const std::string joined = path.starts_with('/') ? std::string(path) : std::string(cwd) + '/' + std::string(path);

@@ -47,6 +47,9 @@ void before_lookup();
 // Whether this run has said so.
 bool said_no_root();
 
+// The words of a path between its slashes, empty ones left out.
+std::vector<std::string_view> words_of(std::string_view path);
+
 // `path` made absolute from `cwd` and cleaned by its words, as `realpath -s`
 // does: no ., .., repeated or trailing /; links are not followed.
 std::string absolute_path(std::string_view path, std::string_view cwd);

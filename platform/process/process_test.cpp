@@ -31,7 +31,7 @@ void break_after_lost_write(const std::string& full_path) {
     write_record(open_out("FULL"), "lost");
     raise(SIGINT);
     write_record(terminal, "broken");
-    PROCESS_STOP_(nullptr, nullptr, 0, nullptr);
+    PROCESS_STOP_(nullptr, nullptr, 0, nullptr, nullptr);
 }
 
 void write_to_closed_pipe(void (*on_sigpipe)(int)) {
@@ -41,7 +41,7 @@ void write_to_closed_pipe(void (*on_sigpipe)(int)) {
     close(ends[0]);
     dup2(ends[1], STDOUT_FILENO);
     write_record(open_out("$TERM"), "lost");
-    PROCESS_STOP_(nullptr, nullptr, 0, nullptr);
+    PROCESS_STOP_(nullptr, nullptr, 0, nullptr, nullptr);
 }
 
 TEST_F(Files, ProcessStop) {
@@ -59,7 +59,7 @@ TEST_F(Files, ProcessStop) {
         {"abnormal",
          [] {
              const int16_t abnormal = 1;
-             PROCESS_STOP_(&abnormal, "Can't open OUT file", 19, nullptr);
+             PROCESS_STOP_(&abnormal, "Can't open OUT file", 19, nullptr, nullptr);
          },
          1, "Can't open OUT file\n"},
         {"abnormal after a failed request",
@@ -67,7 +67,7 @@ TEST_F(Files, ProcessStop) {
              int16_t file_number = -1;
              FILE_OPEN_("$NOVOL.SUB.LIST", 15, &file_number);
              const int16_t abnormal = 1;
-             PROCESS_STOP_(&abnormal, "Can't open OUT file", 19, nullptr);
+             PROCESS_STOP_(&abnormal, "Can't open OUT file", 19, nullptr, nullptr);
          },
          1,
          "Can't open OUT file\nflatcmds: \\PROD.$NOVOL.SUB.LIST: error 14 (no such volume, device or process)\n"},
@@ -89,7 +89,7 @@ TEST_F(Files, ProcessStop) {
              const int full = open("/dev/full", O_WRONLY);
              dup2(full, STDOUT_FILENO);
              write_record(open_out("$TERM"), "lost");
-             PROCESS_STOP_(nullptr, nullptr, 0, nullptr);
+             PROCESS_STOP_(nullptr, nullptr, 0, nullptr, nullptr);
          },
          1, "flatcmds: OUT is incomplete: error 45 (disk full or file too large)\n"},
         {"reader gone", [] { write_to_closed_pipe(SIG_DFL); }, 128 + SIGPIPE, ""},

@@ -16,6 +16,7 @@
 #include "names/names.h"
 #include "process/begin_run.h"
 #include "names/settings.h"
+#include "platform/standard_error.h"
 #include "platform/start.h"
 #include "process/startup_message.h"
 #include "support/sandbox.h"
@@ -330,6 +331,19 @@ void main_printing_startup() {
 
 void main_never_entered() { std::printf("entered"); }
 
+// What the host's main makes of a command line with the start routine: the
+// process prepared, the run begun and the message built, or the refusal's
+// line and status 2.
+[[noreturn]] void start_as_main(int argc, char** argv, platform::MainProc main_proc) {
+    platform::prepare_process();
+    std::string refusal;
+    if (!platform::start_run(&refusal) || !platform::take_command_line({argv + 1, static_cast<size_t>(argc - 1)}, &refusal)) {
+        platform::say_on_stderr("flatcmds: " + refusal);
+        _exit(2);
+    }
+    platform::enter(main_proc);
+}
+
 test_support::ChildResult start_in_child(const std::vector<std::string>& args, platform::MainProc main_proc,
                                          const char* node = "\\PROD") {
     return test_support::run_in_child([&] {
@@ -338,7 +352,7 @@ test_support::ChildResult start_in_child(const std::vector<std::string>& args, p
         std::vector<char*> argv;
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        platform::start(static_cast<int>(args.size()), argv.data(), main_proc, main_never_entered);
+        start_as_main(static_cast<int>(args.size()), argv.data(), main_proc);
     });
 }
 
@@ -504,7 +518,7 @@ TEST_F(StartupTest, ADescriptorLeftClosedIsHeldSoThatNoFileOfTheRunTakesIt) {
             close(c.fd);
             char name[] = "flatcmds", file[] = "A";
             char* argv[] = {name, file, nullptr};
-            platform::start(2, argv, main_checking_the_held_descriptor, main_never_entered);
+            start_as_main(2, argv, main_checking_the_held_descriptor);
         });
         EXPECT_EQ(r.status, 0) << "descriptor " << c.fd;
     }

@@ -124,6 +124,8 @@ bool platform::keep_startup_message(int argc, const char* const* argv, std::stri
     return build_startup_message(argc, argv, kept_message, &kept_length, error);
 }
 
+const int16_t* platform::kept_out_name() { return kept_message + kStartupOutAt / 2; }
+
 int16_t INITIALIZER(int16_t*, int16_t*, StartupProc startup) {
     startup(nullptr, nullptr, kept_message, kept_length, 0);
     return 0;

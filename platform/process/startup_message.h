@@ -14,5 +14,7 @@ bool build_startup_message(int argc, const char* const* argv, int16_t* message,
                            int16_t* length, std::string* error);
 // The same into the message that INITIALIZER hands the program.
 bool keep_startup_message(int argc, const char* const* argv, std::string* error);
+// The OUT name of that message, in the internal form (12 words).
+const int16_t* kept_out_name();
 
 } // namespace platform

@@ -5,24 +5,44 @@
 
 # library source, header, builds (1) or not (0)
 set(rows
-    run/main.cpp          platform/guardian.h  1
-    run/main.cpp          platform/start.h     1
-    run/main.cpp          output/out.h         1
-    run/main.cpp          chain/chain.h        1
-    run/main.cpp          platform/host.h      0
-    run/main.cpp          host.h               0
-    run/main.cpp          platform/testing.h   0
-    output/out.cpp        chain/filestack.h    1
-    output/out.cpp        chain/chain.h        0
-    output/out.cpp        text/scan.h          0
-    chain/chain.cpp       text/scan.h          1
-    chain/chain.cpp       output/out.h         0
-    chain/chain.cpp       platform/file_table.h 0
-    text/scan.cpp         platform/guardian.h  0
-    platform/names.cpp    text/scan.h          0
-    platform/names.cpp    chain/filestack.h    0
-    tests/support/sandbox.cpp platform/testing.h 1
-    tests/support/sandbox.cpp platform/host.h  0
+    cli/main.cpp            platform/start.h               1
+    cli/main.cpp            reports/reports.h              1
+    cli/listing.cpp         run/flatcmds.h                 1
+    cli/options.cpp         completion/complete_command.h  1
+    cli/main.cpp            names/names.h                  0
+    cli/main.cpp            files/file_table.h             0
+    cli/main.cpp            record.h                       0
+    cli/main.cpp            platform/testing.h             0
+    reports/reports.cpp     platform/observer.h            1
+    reports/reports.cpp     platform/facts.h               1
+    reports/reports.cpp     run/flatcmds.h                 0
+    reports/reports.cpp     chain/chain.h                  0
+    reports/reports.cpp     names/settings.h               0
+    reports/reports.cpp     process/observing.h            0
+    reports/reports.cpp     completion/complete_command.h  0
+    completion/complete.cpp platform/name_listing.h        1
+    completion/complete.cpp files/lookup.h                 0
+    completion/complete.cpp reports/reports.h              0
+    completion/complete.cpp run/flatcmds.h                 0
+    run/flatcmds.cpp        platform/guardian.h            1
+    run/flatcmds.cpp        output/out.h                   1
+    run/flatcmds.cpp        chain/chain.h                  1
+    run/flatcmds.cpp        reports/reports.h              0
+    run/flatcmds.cpp        names/names.h                  0
+    output/out.cpp          chain/filestack.h              1
+    output/out.cpp          chain/chain.h                  0
+    output/out.cpp          text/scan.h                    0
+    chain/chain.cpp         text/scan.h                    1
+    chain/chain.cpp         output/out.h                   0
+    chain/chain.cpp         files/file_table.h             0
+    text/scan.cpp           platform/guardian.h            0
+    platform/names/names.cpp text/scan.h                   0
+    platform/names/names.cpp chain/filestack.h             0
+    platform/names/names.cpp reports/reports.h             0
+    platform/names/names.cpp completion/complete_command.h 0
+    platform/names/names.cpp run/flatcmds.h                0
+    tests/support/sandbox.cpp platform/testing.h           1
+    tests/support/sandbox.cpp names/names.h                0
 )
 
 file(READ "${BUILD}/compile_commands.json" db)

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 // File-system error numbers that the program itself names or that the
 // stand-in's host mapping produces. A failure is never 0, 1, 563 or negative.
@@ -125,15 +124,20 @@ uint16_t TOSVERSION();
 
 // --- Process --------------------------------------------------------------
 
+// Why a normal stop ends a run early: the program's early ends.
+enum class StopReason : int16_t {
+    kCallsItself,    // a file that would open a file already being read
+    kTooManyFiles,   // more files chained than the program reads
+    kFileError,      // a command file that cannot be opened or read
+    kNameMissing,    // no OBEY file name in the run parameters
+    kUnknownKeyWord, // a word after the name that is not FILECHAIN
+};
+
 // Without options, the normal stop of this process, whose completion code
 // (0 when left out) is its exit status; with options 1 and a text, the
 // abnormal stop with that text. Never returns.
-// A normal stop may carry a text too: why the run ended short (completion
-// code 1) or what was wrong with its run parameters (2). The stand-in shows
-// it on standard error, with the place of the fault in the command files
-// that it saw read, except while OUT is a terminal.
+// A normal stop that ends the run early passes its reason, and with it the
+// text that the reason needs: the name of the file that calls itself, or the
+// word that is not a key word; every other stop leaves the reason out.
 [[noreturn]] void PROCESS_STOP_(const int16_t* options, const char* text, int16_t text_length,
-                                const int16_t* completion_code);
-// The text of a normal stop after a file-system error: the stand-in names
-// the file whose open or read failed, and the error, itself.
-constexpr std::string_view kStopFileError = "file-system error";
+                                const int16_t* completion_code, const StopReason* reason);

@@ -1,19 +1,29 @@
-// The stand-in's command interpreter: it begins the run, builds the startup
-// message from the host command line and starts the program's main procedure.
+// The stand-in's command interpreter, for the host's `main`: it makes the
+// process safe to run, begins the run, builds the startup message from the
+// command line and enters the program's main procedure.
 #pragma once
+
+#include <span>
+#include <string>
 
 namespace platform {
 
 using MainProc = void (*)();
 
-// Holds each standard descriptor that the caller left closed by /dev/null
-// (standard output read-only), then begins the run, reads the command line,
-// refuses what no command interpreter would start (one line on standard
-// error, exit status 2), and enters `main_proc`, which ends the process
-// itself; `--help` alone is the parameter text -HELP. `--version` alone
-// enters `version_proc` instead, which plays the platform's version tools.
-// `--tree NAME` and `--files NAME` enter `main_proc` with a sink as the home
-// terminal, standard output showing what the listing read.
-[[noreturn]] void start(int argc, char** argv, MainProc main_proc, MainProc version_proc);
+// The first step of the process: each standard descriptor that the caller
+// left closed is held by /dev/null (standard output read-only), and the
+// signals are set as a run needs them.
+void prepare_process();
+// Begins a run: forgets what an earlier one in this process left and reads
+// the settings. False, with the refusal's words, for a malformed setting;
+// `refusal` may be null.
+bool start_run(std::string* refusal);
+// The startup message of a command line, `words` the arguments after the
+// program's name: false, with the refusal's words, for one that no command
+// interpreter would start. Needs the run begun.
+bool take_command_line(std::span<char* const> words, std::string* refusal);
+// Enters `main_proc`, which ends the process itself; a normal stop should it
+// return.
+[[noreturn]] void enter(MainProc main_proc);
 
 } // namespace platform

@@ -1,6 +1,6 @@
-// Inside the stand-in: what host failures mean as file-system errors, and the
-// words that every message on standard error gives for an error number.
-// Nothing outside platform/ includes this file.
+// What host failures mean as file-system errors, and the words that every
+// message on standard error gives for an error number: the stand-in's and
+// the host's own rooms'.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,109 @@
+// The reports' observer of a run: the record kept as files open and close,
+// --tree and --files written as they open, and the lines of the stop.
+#include "reports/reports.h"
+
+#include <string>
+#include <unordered_set>
+
+#include "names_shown.h"
+#include "platform/errors.h"
+#include "platform/exit_status.h"
+#include "platform/facts.h"
+#include "platform/standard_error.h"
+#include "record.h"
+#include "shown_output.h"
+#include "stop_lines.h"
+
+namespace reports {
+
+namespace {
+
+constexpr size_t kTreeIndent = 2;
+
+// What the reports keep of a run.
+class Reports {
+public:
+    explicit Reports(Shown shown) : shown_(shown) {}
+
+    void reader_opened(const platform::ReaderOpened& opened) {
+        record_.opened(opened);
+        if (shown_ == Shown::kTree) put_tree_line(opened);
+        if (shown_ == Shown::kFiles) put_path(opened.path);
+    }
+
+    void reader_closed(const platform::ReaderClosed& closed) { record_.closed(closed); }
+
+    void open_failed(const platform::OpenFailed& failed) { record_.open_failed(failed); }
+
+    bool stopping(const platform::Stop& stop);
+
+private:
+    // One line of --tree: the file's name indented by its level, and for a
+    // nested file the line of its OBEY command in the file above it.
+    void put_tree_line(const platform::ReaderOpened& opened) {
+        std::string line(kTreeIndent * opened.open_before.size(), ' ');
+        line += name_as_shown(opened.name);
+        if (!opened.open_before.empty()) line += "  line " + std::to_string(opened.open_before.back().lines);
+        out_.put_line(line);
+    }
+
+    // --files: the path, the first time that it opens.
+    void put_path(std::string_view path) {
+        std::string shown = path_as_shown(path);
+        if (listed_.insert(shown).second) out_.put_line(shown);
+    }
+
+    // The tree's last line, one level below the file in which the listing
+    // stopped; at the left margin when the outermost file did not open.
+    void end_tree(const std::string& words) {
+        const std::vector<Place>& places = record_.fault().places;
+        if (places.empty()) {
+            out_.put_line(words);
+            return;
+        }
+        out_.put_line(std::string(kTreeIndent * places.size(), ' ') + "line " + std::to_string(places.back().line) +
+                      ": " + words);
+    }
+
+    Shown shown_;
+    Record record_;
+    ShownOutput out_;
+    std::unordered_set<std::string> listed_; // the paths that --files wrote
+};
+
+// The lines of place on standard error, or under --tree the tree's last
+// line instead; then what standard output shows handed to the host. While
+// OUT is a terminal the listing has shown its closing message there, and
+// nothing more is said.
+bool Reports::stopping(const platform::Stop& stop) {
+    const std::string words = stop.reason != nullptr ? what_went_wrong(stop, record_.fault()) : "";
+    const bool stopped_short = stop.completion_code == exit_status::kStoppedShort && stop.reason != nullptr;
+    const bool in_tree = shown_ == Shown::kTree;
+    if (stopped_short && in_tree) end_tree(words);
+    const int16_t error = out_.hand_over();
+    if (stop.reason != nullptr && !platform::out_is_terminal()) {
+        if (stop.completion_code == exit_status::kUsageError) say_wrong_parameters(words);
+        else if (stopped_short && !in_tree) say_where(words, record_.fault());
+    }
+    if (error != 0) platform::say_on_stderr("flatcmds: standard output: " + platform::error_text(error));
+    return error != 0;
+}
+
+Reports this_run{Shown::kListing};
+
+constexpr platform::RunObserver kObserver = {
+    [](const platform::ReaderOpened& opened) { this_run.reader_opened(opened); },
+    [](const platform::ReaderClosed& closed) { this_run.reader_closed(closed); },
+    [](const platform::OpenFailed& failed) { this_run.open_failed(failed); },
+    [](const platform::Stop& stop) { return this_run.stopping(stop); },
+    [](const platform::Stop&) { return false; },
+};
+
+} // namespace
+
+void watch(Shown shown) {
+    this_run = Reports(shown);
+    platform::watch_run(&kObserver);
+}
+
+} // namespace reports

@@ -1,0 +1,21 @@
+// The lines on standard error that say why a listing stopped short or why
+// its run parameters were wrong.
+#pragma once
+
+#include <string>
+
+#include "platform/observer.h"
+#include "record.h"
+
+namespace reports {
+
+// What went wrong, as the first line says it: the failed open or read that
+// the record holds, the file that calls itself, the word refused...
+std::string what_went_wrong(const platform::Stop& stop, const Fault& fault);
+// The place of the fault and what went wrong, then each OBEY command that
+// led there, from the inside out.
+void say_where(const std::string& words, const Fault& fault);
+// The words of wrong run parameters, then where to read more.
+void say_wrong_parameters(const std::string& words);
+
+} // namespace reports
