@@ -2,7 +2,6 @@
 // (its size, its last byte, the signals held off during it), and that nothing
 // more goes to a file once a hand-over to it was lost.
 #include <fcntl.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -23,6 +22,7 @@
 #include "platform/guardian.h"
 #include "reading_record.h"
 #include "support/sandbox.h"
+#include "support/terminal.h"
 
 namespace {
 
@@ -231,15 +231,11 @@ ssize_t failing_write(int, const void*, size_t) {
 
 // A child whose standard output is a pseudo-terminal, as a user's is.
 test_support::ChildResult on_a_terminal(const std::function<void()>& body) {
-    int master = -1, slave = -1;
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return {};
-    const auto child = run_in_child([slave, &body] {
-        dup2(slave, STDOUT_FILENO);
+    const test_support::Terminal terminal;
+    return run_in_child([&terminal, &body] {
+        dup2(terminal.slave(), STDOUT_FILENO);
         body();
     });
-    close(master);
-    close(slave);
-    return child;
 }
 
 // A BREAK pending on a terminal OUT still ends the next write with 111, also

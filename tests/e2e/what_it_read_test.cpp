@@ -3,7 +3,6 @@
 // status, for a whole tree, a file obeyed twice, each kind of early end and
 // the refusals; and a make rule that depends on what --files lists.
 #include <fcntl.h>
-#include <pty.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 #include "support/flatcmds.h"
 #include "support/listing.h"
 #include "support/sandbox.h"
+#include "support/terminal.h"
 
 namespace fs = std::filesystem;
 using test_support::ChildResult;
@@ -277,14 +277,10 @@ TEST(WhatItReadOnATerminal, TheSinkIsNoTerminal) {
     make_tree(box, {{local("A"), "a1\nobey b\n"}, {local("B"), "O MISSING\n"}});
     for (const std::string option : {"--tree", "--files"}) {
         SCOPED_TRACE(option);
-        int master = -1, slave = -1;
-        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-        test_support::Program program(test_support::flatcmds_command(box, {option, "A"}), {.stdout_fd = slave});
-        close(slave);
-        std::string shown;
-        char buffer[4096];
-        for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<size_t>(n));
-        close(master);
+        test_support::Terminal terminal;
+        const test_support::Command command = test_support::flatcmds_command(box, {option, "A"});
+        test_support::Program program(command, {.stdout_fd = terminal.slave()});
+        const std::string shown = terminal.shown();
         const ChildResult r = program.wait();
 
         EXPECT_EQ(r.status, 1);

@@ -4,7 +4,6 @@
 // too long; and runs that are killed or run at the same time, which must not
 // lose or tear a line.
 #include <fcntl.h>
-#include <pty.h>
 #include <signal.h>
 #include <linux/capability.h>
 #include <sys/prctl.h>
@@ -33,6 +32,7 @@
 #include "support/flatcmds.h"
 #include "support/listing.h"
 #include "support/sandbox.h"
+#include "support/terminal.h"
 
 namespace fs = std::filesystem;
 using test_support::ChildResult;
@@ -600,23 +600,18 @@ struct TerminalRun {
 
 TerminalRun run_on_terminal(const Sandbox& box, const std::vector<std::string>& args, size_t before_sigint,
                             const std::function<void()>& prepare = {}) {
-    int master = -1, slave = -1;
-    EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    test_support::Terminal terminal;
     test_support::Command command = flatcmds_command(box, args);
     command.prepare = prepare;
-    Program program(command, {.stdout_fd = slave});
-    close(slave);
+    Program program(command, {.stdout_fd = terminal.slave()});
     TerminalRun run;
-    char buffer[4096];
     bool sent = false;
-    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) { // EIO once the run has ended
-        run.shown.append(buffer, static_cast<size_t>(n));
-        if (!sent && run.shown.size() >= before_sigint) {
+    run.shown = terminal.shown([&](const std::string& shown) {
+        if (!sent && shown.size() >= before_sigint) {
             kill(program.pid(), SIGINT);
             sent = true;
         }
-    }
-    close(master);
+    });
     run.result = program.wait();
     return run;
 }
