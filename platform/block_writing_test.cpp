@@ -36,12 +36,6 @@ std::string numbered_line(int i) {
     return line;
 }
 
-std::string numbered_text(int count) {
-    std::string text;
-    for (int i = 0; i < count; ++i) text += numbered_line(i) + "\n";
-    return text;
-}
-
 // --- What each hand-over is -------------------------------------------------------
 
 // What the recording host write saw; the bytes themselves go nowhere.
@@ -216,7 +210,7 @@ TEST(BlockWriting, NothingMoreGoesToAFileAfterALostHandOver) {
         EXPECT_EQ(child.status, 1) << c.what;
         EXPECT_EQ(child.err, "flatcmds: OUT is incomplete: error 45 (disk full or file too large)\n") << c.what;
         const std::string after = box.read(kStartup + std::string("log"));
-        const std::string expected = (old + numbered_text(20000)).substr(0, kLimit);
+        const std::string expected = (old + numbered_lines(20000)).substr(0, kLimit);
         const size_t differs = static_cast<size_t>(
             std::mismatch(after.begin(), after.end(), expected.begin(), expected.end()).first - after.begin());
         EXPECT_EQ(differs, after.size()) << c.what << ": " << after.substr(differs, 40);

@@ -55,9 +55,7 @@ Lines banner(const std::string& node = "\\PROD", const std::string& release = "L
     return {banner_line(node, release), kNotice};
 }
 
-// A host file below the root and its content; a path ending in / is a
-// directory.
-using Tree = std::vector<std::pair<std::string, std::string>>;
+using test_support::Tree;
 
 struct Case {
     std::string name;
@@ -351,22 +349,13 @@ ChildResult run_on_terminal(const Command& command) {
     return r;
 }
 
-void make_tree(const Sandbox& box, const Tree& tree) {
-    for (const auto& [path, content] : tree) {
-        if (path.ends_with('/'))
-            box.mkdir(path);
-        else
-            box.write(path, content);
-    }
-}
-
 class Run : public testing::TestWithParam<Case> {};
 
 TEST_P(Run, WritesItsOutAndEndsWithItsStatus) {
     const Case& c = GetParam();
     const Lines expected = test_support::with_notice(c.out);
     Sandbox box;
-    make_tree(box, c.tree);
+    test_support::make_tree(box, c.tree);
     Command command = test_support::flatcmds_command(box, c.args);
     for (const auto& [name, value] : c.env) command.env[name] = value;
     const std::string root = command.env.at("GUARDIAN_ROOT");

@@ -33,10 +33,11 @@ using test_support::local;
 using test_support::place;
 using test_support::said;
 using test_support::kTryHelp;
+using test_support::make_tree;
 
 namespace {
 
-using Tree = std::vector<std::pair<std::string, std::string>>;
+using test_support::Tree;
 
 const std::string kNoSuchFile = "error 11 (no such file or subvolume)";
 const std::string kIllegalName = "error 13 (illegal name)";
@@ -188,10 +189,6 @@ std::vector<Case> cases() {
     // A trailing comma is no further word.
     all.push_back({.name = "NameAndComma", .tree = WHOLE, .args = {"--files", "D,"}, .out = paths({"D"})});
     return all;
-}
-
-void make_tree(const Sandbox& box, const Tree& tree) {
-    for (const auto& [path, content] : tree) box.write(path, content);
 }
 
 class WhatItRead : public testing::TestWithParam<Case> {};
