@@ -1,4 +1,3 @@
-#include <pty.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -10,6 +9,7 @@
 #include "output/out.h"
 #include "platform/guardian.h"
 #include "support/sandbox.h"
+#include "support/terminal.h"
 
 using test_support::run_in_child;
 using test_support::Sandbox;
@@ -153,23 +153,18 @@ TEST(OpenOutFile, AppendsToEditFilesAndReportsOtherErrors) {
 
 TEST(Twrite, BreakOnTheTerminalStopsTheRun) {
     Sandbox box;
-    int master = -1, slave = -1;
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    test_support::Terminal terminal;
     auto r = run_in_child([&] {
-        dup2(slave, 1);
+        dup2(terminal.slave(), 1);
         open_home_terminal();
         TWRITE(OUTFNUM, "before", 6);
         raise(SIGINT);
         TWRITE(OUTFNUM, "after", 5);
         _exit(3); // not reached: the BREAK stops the process
     });
-    close(slave);
-    char buf[256];
-    ssize_t n = read(master, buf, sizeof buf);
-    close(master);
+    const std::string seen = terminal.shown();
     EXPECT_EQ(r.status, 128 + SIGINT) << r.err; // as Ctrl-C ends a process
     EXPECT_EQ(r.err, "");
-    const std::string seen(buf, n > 0 ? static_cast<size_t>(n) : 0);
     EXPECT_NE(seen.find("before"), std::string::npos);
     EXPECT_EQ(seen.find("after"), std::string::npos);
 }

@@ -1,25 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/errors.h"
+#include "support/sandbox.h"
 
 namespace {
-
-std::string text_of(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Users read the error numbers in the manual page: each row of the table that
 // the messages use is an entry of its ERROR NUMBERS list, word for word.
 TEST(ErrorTable, EveryRowIsAnEntryOfTheManPage) {
-    const std::string page = text_of(FLATCMDS_MANPAGE);
+    const std::string page = test_support::read_host_file(FLATCMDS_MANPAGE);
     const size_t begin = page.find("\n.SH ERROR NUMBERS\n");
     ASSERT_NE(begin, std::string::npos);
     // Up to the next section, with the newline that ends its last entry.

@@ -2,7 +2,6 @@
 // (its size, its last byte, the signals held off during it), and that nothing
 // more goes to a file once a hand-over to it was lost.
 #include <fcntl.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -24,6 +23,7 @@
 #include "platform/home_terminal.h"
 #include "platform/host_writes.h"
 #include "support/sandbox.h"
+#include "support/terminal.h"
 
 namespace {
 
@@ -35,12 +35,6 @@ std::string numbered_line(int i) {
     char line[16];
     std::snprintf(line, sizeof line, "%09d", i);
     return line;
-}
-
-std::string numbered_text(int count) {
-    std::string text;
-    for (int i = 0; i < count; ++i) text += numbered_line(i) + "\n";
-    return text;
 }
 
 // --- What each hand-over is -------------------------------------------------------
@@ -217,7 +211,7 @@ TEST(BlockWriting, NothingMoreGoesToAFileAfterALostHandOver) {
         EXPECT_EQ(child.status, 1) << c.what;
         EXPECT_EQ(child.err, "flatcmds: OUT is incomplete: error 45 (disk full or file too large)\n") << c.what;
         const std::string after = box.read(kStartup + std::string("log"));
-        const std::string expected = (old + numbered_text(20000)).substr(0, kLimit);
+        const std::string expected = (old + numbered_lines(20000)).substr(0, kLimit);
         const size_t differs = static_cast<size_t>(
             std::mismatch(after.begin(), after.end(), expected.begin(), expected.end()).first - after.begin());
         EXPECT_EQ(differs, after.size()) << c.what << ": " << after.substr(differs, 40);
@@ -232,15 +226,11 @@ ssize_t failing_write(int, const void*, size_t) {
 
 // A child whose standard output is a pseudo-terminal, as a user's is.
 test_support::ChildResult on_a_terminal(const std::function<void()>& body) {
-    int master = -1, slave = -1;
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return {};
-    const auto child = run_in_child([slave, &body] {
-        dup2(slave, STDOUT_FILENO);
+    const test_support::Terminal terminal;
+    return run_in_child([&terminal, &body] {
+        dup2(terminal.slave(), STDOUT_FILENO);
         body();
     });
-    close(master);
-    close(slave);
-    return child;
 }
 
 // A BREAK pending on a terminal OUT still ends the next write with 111, also

@@ -6,13 +6,13 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/guardian.h"
+#include "support/listing.h"
 #include "support/sandbox.h"
 
 inline constexpr const char* kStartup = "G/system/startup/";
@@ -56,16 +56,7 @@ inline void write_lines(int16_t file_number, const std::vector<std::string>& lin
     for (const std::string& line : lines) ASSERT_EQ(WRITEEDIT(file_number, -2, line.data(), len(line)), 0);
 }
 
-// Lines of ten bytes, numbered from 0.
-inline std::string numbered_lines(int count) {
-    std::string text;
-    char line[16];
-    for (int i = 0; i < count; ++i) {
-        std::snprintf(line, sizeof line, "%09d\n", i);
-        text += line;
-    }
-    return text;
-}
+using test_support::numbered_lines;
 
 class Files : public ::testing::Test {
 protected:

@@ -1,6 +1,4 @@
 // The BREAK key of a terminal OUT.
-#include <fcntl.h>
-#include <pty.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -10,16 +8,16 @@
 
 #include "files/files_fixture.h"
 #include "platform/guardian.h"
+#include "support/terminal.h"
 
 namespace {
 
 using test_support::run_in_child;
 
 TEST_F(Files, BreakOnTerminalFailsTheNextWrite) {
-    int master = -1, slave = -1;
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    const auto child = run_in_child([slave] {
-        dup2(slave, STDOUT_FILENO);
+    test_support::Terminal terminal;
+    const auto child = run_in_child([&terminal] {
+        dup2(terminal.slave(), STDOUT_FILENO);
         const int16_t file_number = open_out("$TERM");
         if (device_of(file_number) != kDeviceTerminal) _exit(2);
         if (WRITEX(file_number, "one", 3) != 0) _exit(3);
@@ -32,12 +30,7 @@ TEST_F(Files, BreakOnTerminalFailsTheNextWrite) {
         _exit(0);
     });
     EXPECT_EQ(child.status, 0);
-    fcntl(master, F_SETFL, O_NONBLOCK);
-    std::string shown;
-    char buffer[256];
-    for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<size_t>(got));
-    close(master);
-    close(slave);
+    const std::string shown = terminal.shown();
     EXPECT_NE(shown.find("one"), std::string::npos) << shown;
     EXPECT_NE(shown.find("three"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("two"), std::string::npos) << shown;
@@ -55,11 +48,10 @@ TEST_F(Files, CtrlCEndsTheRunWhenOutIsNoTerminal) {
 // A job that a script started in the background keeps SIGINT ignored: a
 // terminal OUT then has no BREAK key.
 TEST_F(Files, NoBreakKeyWhenSigintStartsIgnored) {
-    int master = -1, slave = -1;
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    const auto child = run_in_child([slave] {
+    const test_support::Terminal terminal;
+    const auto child = run_in_child([&terminal] {
         signal(SIGINT, SIG_IGN);
-        dup2(slave, STDOUT_FILENO);
+        dup2(terminal.slave(), STDOUT_FILENO);
         const int16_t file_number = open_out("$TERM");
         raise(SIGINT);
         if (WRITEX(file_number, "one", 3) != 0) _exit(3);
@@ -67,8 +59,6 @@ TEST_F(Files, NoBreakKeyWhenSigintStartsIgnored) {
         sigaction(SIGINT, nullptr, &action);
         _exit(action.sa_handler == SIG_IGN ? 0 : 4);
     });
-    close(master);
-    close(slave);
     EXPECT_EQ(child.status, 0);
 }
 

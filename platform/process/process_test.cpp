@@ -1,7 +1,6 @@
 // PROCESS_STOP_: the exit status and the lines on standard error of every
 // kind of stop.
 #include <fcntl.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 
 #include "files/files_fixture.h"
 #include "platform/guardian.h"
+#include "support/terminal.h"
 
 namespace {
 
@@ -23,9 +23,8 @@ using test_support::run_in_child;
 
 // A BREAK answered on a terminal OUT, while a write to /dev/full is lost.
 void break_after_lost_write(const std::string& full_path) {
-    int master = -1, slave = -1;
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) _exit(100);
-    dup2(slave, STDOUT_FILENO);
+    const test_support::Terminal pty;
+    dup2(pty.slave(), STDOUT_FILENO);
     const int16_t terminal = open_out("$TERM");
     if (symlink("/dev/full", full_path.c_str()) != 0) _exit(101);
     write_record(open_out("FULL"), "lost");

@@ -3,7 +3,6 @@
 // output (OUT, the home terminal as a stream), standard error and exit status
 // compared with what the user must see.
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -19,6 +18,7 @@
 #include "support/flatcmds.h"
 #include "support/listing.h"
 #include "support/sandbox.h"
+#include "support/terminal.h"
 
 namespace fs = std::filesystem;
 using test_support::ChildResult;
@@ -55,9 +55,7 @@ Lines banner(const std::string& node = "\\PROD", const std::string& release = "L
     return {banner_line(node, release), kNotice};
 }
 
-// A host file below the root and its content; a path ending in / is a
-// directory.
-using Tree = std::vector<std::pair<std::string, std::string>>;
+using test_support::Tree;
 
 struct Case {
     std::string name;
@@ -342,28 +340,13 @@ Lines fill_any_rest(Lines want, const Lines& got) {
 // The command run with a pseudo-terminal as standard output: `out` is what
 // the terminal showed, its CR LF line ends as LF.
 ChildResult run_on_terminal(const Command& command) {
-    int master = -1, slave = -1;
-    EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    test_support::Program program(command, {.stdout_fd = slave});
-    close(slave);
-    std::string shown;
-    char buffer[4096];
-    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) // EIO once the run has ended
-        shown.append(buffer, static_cast<size_t>(n));
-    close(master);
+    test_support::Terminal terminal;
+    test_support::Program program(command, {.stdout_fd = terminal.slave()});
+    std::string shown = terminal.shown();
     ChildResult r = program.wait();
     for (size_t at; (at = shown.find("\r\n")) != std::string::npos;) shown.erase(at, 1);
     r.out = shown;
     return r;
-}
-
-void make_tree(const Sandbox& box, const Tree& tree) {
-    for (const auto& [path, content] : tree) {
-        if (path.ends_with('/'))
-            box.mkdir(path);
-        else
-            box.write(path, content);
-    }
 }
 
 class Run : public testing::TestWithParam<Case> {};
@@ -372,7 +355,7 @@ TEST_P(Run, WritesItsOutAndEndsWithItsStatus) {
     const Case& c = GetParam();
     const Lines expected = test_support::with_notice(c.out);
     Sandbox box;
-    make_tree(box, c.tree);
+    test_support::make_tree(box, c.tree);
     Command command = test_support::flatcmds_command(box, c.args);
     for (const auto& [name, value] : c.env) command.env[name] = value;
     const std::string root = command.env.at("GUARDIAN_ROOT");

@@ -1,9 +1,9 @@
 // --tree and --files of the built flatcmds over small trees of command files:
 // what each shows on standard output and standard error, and its exit
 // status, for a whole tree, a file obeyed twice, each kind of early end and
-// the refusals; and a make rule that depends on what --files lists.
+// the refusals; the paths from another directory, the lines handed over
+// while the tree is read, and a make rule that depends on what --files lists.
 #include <fcntl.h>
-#include <pty.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +21,7 @@
 #include "support/flatcmds.h"
 #include "support/listing.h"
 #include "support/sandbox.h"
+#include "support/terminal.h"
 
 namespace fs = std::filesystem;
 using test_support::ChildResult;
@@ -33,10 +34,11 @@ using test_support::local;
 using test_support::place;
 using test_support::said;
 using test_support::kTryHelp;
+using test_support::make_tree;
 
 namespace {
 
-using Tree = std::vector<std::pair<std::string, std::string>>;
+using test_support::Tree;
 
 const std::string kNoSuchFile = "error 11 (no such file or subvolume)";
 const std::string kIllegalName = "error 13 (illegal name)";
@@ -190,10 +192,6 @@ std::vector<Case> cases() {
     return all;
 }
 
-void make_tree(const Sandbox& box, const Tree& tree) {
-    for (const auto& [path, content] : tree) box.write(path, content);
-}
-
 class WhatItRead : public testing::TestWithParam<Case> {};
 
 TEST_P(WhatItRead, ShowsWhatTheListingRead) {
@@ -214,21 +212,99 @@ TEST_P(WhatItRead, ShowsWhatTheListingRead) {
 INSTANTIATE_TEST_SUITE_P(Options, WhatItRead, testing::ValuesIn(cases()),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
-// From a directory that does not hold the root, the paths are absolute.
-TEST(WhatItReadFromOutside, ShowsAbsolutePaths) {
+// From a directory that does not hold the root, the paths are absolute;
+// from /, which holds every path, they are relative to it: no leading /.
+TEST(WhatItReadFromAnotherDirectory, ShowsPathsFromIt) {
     Sandbox box;
     make_tree(box, {{local("A"), "a1\nobey b\n"}, {local("B"), "O MISSING\n"}});
     Sandbox elsewhere;
-    Command command = test_support::flatcmds_command(box, {"--files", "A"});
-    command.cwd = elsewhere.root();
-    command.env["PWD"] = elsewhere.root();
+    struct Row {
+        std::string cwd;
+        size_t cut; // bytes of the absolute path left out
+    };
+    for (const Row& row : {Row{elsewhere.root(), 0}, Row{"/", 1}}) {
+        SCOPED_TRACE(row.cwd);
+        Command command = test_support::flatcmds_command(box, {"--files", "A"});
+        command.cwd = row.cwd;
+        command.env["PWD"] = row.cwd;
+        const auto shown = [&box, &row](const std::string& file) { return box.path(local(file)).substr(row.cut); };
 
-    const ChildResult r = test_support::run_program(command);
+        const ChildResult r = test_support::run_program(command);
 
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, box.path(local("A")) + "\n" + box.path(local("B")) + "\n");
-    EXPECT_EQ(r.err, said({box.path(local("B")) + ":1: " + name("MISSING") + ": " + kNoSuchFile,
-                           box.path(local("A")) + ":2: obeyed from here"}));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, shown("A") + "\n" + shown("B") + "\n");
+        EXPECT_EQ(r.err, said({shown("B") + ":1: " + name("MISSING") + ": " + kNoSuchFile,
+                               shown("A") + ":2: obeyed from here"}));
+    }
+}
+
+// Standard output up to the end of its first line, then the rest.
+std::string first_line(int fd) {
+    std::string line;
+    for (char c; !line.ends_with('\n') && read(fd, &c, 1) == 1;) line += c;
+    return line;
+}
+
+std::string rest(int fd) {
+    std::string text;
+    char buffer[65536];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+    return text;
+}
+
+// --tree and --files hand what they show over while they read the tree, not
+// all at the stop. Before TOP obeys LATE, on its last line, they show far
+// more than a pipe of 64 KiB and the report's own block of 64 KiB hold; the
+// test removes LATE once the first line has come. A run that shows as it
+// reads cannot be past the pipe and the block then, and finds LATE missing;
+// one that held everything until its stop had read LATE already.
+TEST(WhatItReadAsItReads, ShowsItsLinesBeforeTheTreeEnds) {
+    // 20000 files: 470 KiB of paths; each followed by B three times: 2.5 MiB
+    // of tree.
+    constexpr int kFiles = 20000;
+    constexpr int kPipeBytes = 64 << 10;
+    const auto file = [](int i) { return "N" + std::to_string(10000 + i); };
+    Sandbox box;
+    std::string top;
+    for (int i = 0; i < kFiles; ++i) {
+        box.write(local(file(i)), "");
+        top += "O " + file(i) + "\nO B\nO B\nO B\n";
+    }
+    const int late_line = 4 * kFiles + 1;
+    make_tree(box, {{local("TOP"), top + "O LATE\n"}, {local("B"), ""}});
+    const std::string missing = name("LATE") + ": " + kNoSuchFile;
+    struct Row {
+        std::string option;
+        std::string first;
+        std::string last;
+        std::string err;
+    };
+    const Row rows[] = {
+        {"--tree", opened(0, "TOP"), stopped(0, late_line, missing), ""},
+        {"--files", local("TOP"), local(file(kFiles - 1)), said({place("TOP", late_line) + missing})},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.option);
+        box.write(local("LATE"), "");
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        ASSERT_EQ(fcntl(ends[1], F_SETPIPE_SZ, kPipeBytes), kPipeBytes);
+        test_support::Program program(test_support::flatcmds_command(box, {row.option, "TOP"}),
+                                      {.stdout_fd = ends[1]});
+        close(ends[1]);
+
+        const std::string first = first_line(ends[0]);
+        fs::remove(box.path(local("LATE")));
+        const Lines lines = test_support::split_lines(first + rest(ends[0]));
+        close(ends[0]);
+        const ChildResult r = program.wait();
+
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(first, row.first + "\n");
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), row.last);
+        EXPECT_EQ(r.err, row.err);
+    }
 }
 
 // A write to standard output that fails makes the status 1 where it would
@@ -277,14 +353,10 @@ TEST(WhatItReadOnATerminal, TheSinkIsNoTerminal) {
     make_tree(box, {{local("A"), "a1\nobey b\n"}, {local("B"), "O MISSING\n"}});
     for (const std::string option : {"--tree", "--files"}) {
         SCOPED_TRACE(option);
-        int master = -1, slave = -1;
-        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-        test_support::Program program(test_support::flatcmds_command(box, {option, "A"}), {.stdout_fd = slave});
-        close(slave);
-        std::string shown;
-        char buffer[4096];
-        for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<size_t>(n));
-        close(master);
+        test_support::Terminal terminal;
+        const test_support::Command command = test_support::flatcmds_command(box, {option, "A"});
+        test_support::Program program(command, {.stdout_fd = terminal.slave()});
+        const std::string shown = terminal.shown();
         const ChildResult r = program.wait();
 
         EXPECT_EQ(r.status, 1);

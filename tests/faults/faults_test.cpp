@@ -4,7 +4,6 @@
 // too long; and runs that are killed or run at the same time, which must not
 // lose or tear a line.
 #include <fcntl.h>
-#include <pty.h>
 #include <signal.h>
 #include <linux/capability.h>
 #include <sys/prctl.h>
@@ -18,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +31,7 @@
 #include "support/flatcmds.h"
 #include "support/listing.h"
 #include "support/sandbox.h"
+#include "support/terminal.h"
 
 namespace fs = std::filesystem;
 using test_support::ChildResult;
@@ -45,6 +44,7 @@ using test_support::flatcmds_command;
 using test_support::lines_of_chain;
 using test_support::local;
 using test_support::notice;
+using test_support::numbered_lines;
 using test_support::place;
 using test_support::report_of_chain;
 using test_support::said;
@@ -55,17 +55,6 @@ namespace {
 const std::string kBanner = test_support::banner_line();
 
 std::string full_name(const std::string& file) { return "\\PROD.$SYSTEM.STARTUP." + file; }
-
-// Lines of ten bytes, numbered from `first`.
-std::string numbered_lines(int count, int first = 0) {
-    std::string text;
-    char line[16];
-    for (int i = first; i < first + count; ++i) {
-        std::snprintf(line, sizeof line, "%09d\n", i);
-        text += line;
-    }
-    return text;
-}
 
 // --- Starting the program --------------------------------------------------
 
@@ -229,13 +218,6 @@ constexpr rlim_t kOwnTreeLimit = 16 << 20;
 // A pseudo-file that the host reports as empty, and what the test reads of it.
 const std::string kOstype = "/proc/sys/kernel/ostype";
 
-std::string read_host_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::vector<Case> cases() {
     const Step a_calls = files({{"A", "a1\nO secret\na2\n"}});
     const Lines report_a_secret = {"$SYSTEM.STARTUP.A", " $SYSTEM.STARTUP.SECRET"};
@@ -325,7 +307,7 @@ std::vector<Case> cases() {
          .listing = cat({split_lines(kOverABlock), {"Read successful"}}), .out_file = local("LOG")},
         // A file that the host reports as empty is read to its end.
         {.name = "ProcFileThroughASymbolicLink", .setup = {symlink_to("OSTYPE", kOstype)}, .args = {"OSTYPE"},
-         .listing = cat({split_lines(read_host_file(kOstype)), {"Read successful"}})},
+         .listing = cat({split_lines(test_support::read_host_file(kOstype)), {"Read successful"}})},
 
         // OUT that takes no line: the listing ends as usual, the status says
         // that OUT is incomplete.
@@ -600,23 +582,18 @@ struct TerminalRun {
 
 TerminalRun run_on_terminal(const Sandbox& box, const std::vector<std::string>& args, size_t before_sigint,
                             const std::function<void()>& prepare = {}) {
-    int master = -1, slave = -1;
-    EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    test_support::Terminal terminal;
     test_support::Command command = flatcmds_command(box, args);
     command.prepare = prepare;
-    Program program(command, {.stdout_fd = slave});
-    close(slave);
+    Program program(command, {.stdout_fd = terminal.slave()});
     TerminalRun run;
-    char buffer[4096];
     bool sent = false;
-    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) { // EIO once the run has ended
-        run.shown.append(buffer, static_cast<size_t>(n));
-        if (!sent && run.shown.size() >= before_sigint) {
+    run.shown = terminal.shown([&](const std::string& shown) {
+        if (!sent && shown.size() >= before_sigint) {
             kill(program.pid(), SIGINT);
             sent = true;
         }
-    }
-    close(master);
+    });
     run.result = program.wait();
     return run;
 }
@@ -902,10 +879,7 @@ TEST_F(NoRootAbove, StandardErrorClosedLeavesTheSpoolerJobOnlyTheListing) {
         EXPECT_EQ(r.out, "");
         // Open, it shows that the run has lines for standard error.
         EXPECT_EQ(r.err.find("GUARDIAN_ROOT") == std::string::npos, closed) << r.err;
-        std::ifstream job(nowhere / "spool/default/1", std::ios::binary);
-        std::ostringstream text;
-        text << job.rdbuf();
-        EXPECT_EQ(text.str(), listing);
+        EXPECT_EQ(test_support::read_host_file(nowhere / "spool/default/1"), listing);
     }
 }
 

@@ -37,6 +37,22 @@ std::set<std::string> host_files(const std::string& root) {
     return files;
 }
 
+std::string read_host_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void make_tree(const Sandbox& box, const Tree& tree) {
+    for (const auto& [path, content] : tree) {
+        if (path.ends_with('/'))
+            box.mkdir(path);
+        else
+            box.write(path, content);
+    }
+}
+
 Sandbox::~Sandbox() {
     std::error_code ec;
     // Tests may leave files without permissions; give them back first.
@@ -51,12 +67,7 @@ void Sandbox::write(const std::string& rel, const std::string& content) const {
     std::ofstream(p, std::ios::binary | std::ios::trunc) << content;
 }
 
-std::string Sandbox::read(const std::string& rel) const {
-    std::ifstream in(path(rel), std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string Sandbox::read(const std::string& rel) const { return read_host_file(path(rel)); }
 
 void Sandbox::mkdir(const std::string& rel) const { fs::create_directories(path(rel)); }
 

@@ -1,10 +1,12 @@
 // Expected listings for the tests that run the program: the host path of a
 // file of the default subvolume, OUT split into lines, the banner's first
-// line, the help, and a chain of files F1 -> F2 -> ... Fn with its lines.
+// line, the help, a chain of files F1 -> F2 -> ... Fn with its lines, and
+// numbered lines.
 #pragma once
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <initializer_list>
 #include <sstream>
 #include <string>
@@ -77,6 +79,17 @@ inline Lines report_of_chain(int n) {
     Lines lines;
     for (int i = 1; i <= n; ++i) lines.push_back(std::string(i - 1, ' ') + "$SYSTEM.STARTUP.F" + std::to_string(i));
     return lines;
+}
+
+// Lines of ten bytes, numbered from `first`.
+inline std::string numbered_lines(int count, int first = 0) {
+    std::string text;
+    char line[16];
+    for (int i = first; i < first + count; ++i) {
+        std::snprintf(line, sizeof line, "%09d\n", i);
+        text += line;
+    }
+    return text;
 }
 
 } // namespace test_support

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace test_support {
@@ -39,6 +40,14 @@ private:
 
 // The regular files below a root, as paths relative to it.
 std::set<std::string> host_files(const std::string& root);
+
+// A host file's bytes; empty when it cannot be read.
+std::string read_host_file(const std::string& path);
+
+// Host paths below the root and their contents; a path ending in / is a
+// directory.
+using Tree = std::vector<std::pair<std::string, std::string>>;
+void make_tree(const Sandbox& box, const Tree& tree);
 
 // A child that hangs is ended by SIGALRM after this long and fails its test
 // instead of the whole suite.
