@@ -18,20 +18,10 @@ need() {
     fi
 }
 
-# The build that users get: g++, release, with the hardening flags of
-# Debian's packages (DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags:
-# stack protector, format checks, fortify, relro and now; PIE is g++'s
-# default). CMake reads no CPPFLAGS, so the fortify level goes with the
-# compiler flags, before the release type's -O3. scripts/test runs every test
-# on a build of these options, scripts/package packages one and the bench
-# measures one; build/release holds the program alone.
-RELEASE_OPTIONS=(-DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Release
-    "-DCMAKE_CXX_FLAGS=-fstack-protector-strong -Wformat -Werror=format-security -D_FORTIFY_SOURCE=2"
-    "-DCMAKE_EXE_LINKER_FLAGS=-Wl,-z,relro -Wl,-z,now")
-
-# The release build of flatcmds in build/release.
+# The program alone in build/release, with the release options (the preset
+# release of CMakePresets.json).
 build_release() {
     need cmake g++ make
-    cmake -S . -B build/release "${RELEASE_OPTIONS[@]}" -DBUILD_TESTING=OFF >/dev/null
-    cmake --build build/release -j"$(nproc)" --target flatcmds >/dev/null
+    cmake --preset release >/dev/null
+    cmake --build --preset release -j"$(nproc)" >/dev/null
 }

@@ -2,7 +2,7 @@
 # The Debian package that cpack makes of a build tree: its name and control
 # fields, exactly the install list, a stripped executable that keeps the
 # version entry, no lintian error and no hardening tag (so the tree must be
-# built with RELEASE_OPTIONS, scripts/deps.sh).
+# built with the release options: the presets gcc-release and package).
 # Usage: tests/install/package_test.sh BUILD-DIR
 set -euo pipefail
 cd "$(dirname "$0")/../.."
