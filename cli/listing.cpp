@@ -1,39 +1,36 @@
-// The runs of the program: the run begun, the startup message built from
-// the command line, the reports set to watch, and the program entered.
+// The runs of the program: the startup message built from the command line,
+// the reports set to watch, and the program entered.
 #include "listing.h"
 
-#include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "platform/exit_status.h"
 #include "platform/guardian.h"
 #include "platform/home_terminal.h"
-#include "platform/standard_error.h"
 #include "platform/start.h"
+#include "refusals.h"
+#include "reports/host_file.h"
+#include "reports/reports.h"
 #include "run/flatcmds.h"
 
 namespace cli {
 
 namespace {
 
-int refused(const std::string& refusal) {
-    platform::say_on_stderr("flatcmds: " + refusal);
-    return exit_status::kRefused;
-}
+constexpr std::string_view kSeparators = " ,";
 
 // The words of the arguments, blanks and commas separating them, as the
-// program splits its parameter text: none, one or more.
-size_t words_in(Arguments arguments, std::string_view& first) {
-    size_t words = 0;
-    for (const std::string_view argument : arguments) {
-        for (size_t at = argument.find_first_not_of(" ,"); at != std::string_view::npos;
-             at = argument.find_first_not_of(" ,", at)) {
-            const size_t end = std::min(argument.find_first_of(" ,", at), argument.size());
-            if (words++ == 0) first = argument.substr(at, end - at);
+// program splits its parameter text.
+std::vector<std::string_view> words_in(Arguments arguments) {
+    std::vector<std::string_view> words;
+    for (const std::string_view argument : arguments)
+        for (size_t at = argument.find_first_not_of(kSeparators); at != std::string_view::npos;
+             at = argument.find_first_not_of(kSeparators, at)) {
+            const size_t end = std::min(argument.find_first_of(kSeparators, at), argument.size());
+            words.push_back(argument.substr(at, end - at));
             at = end;
         }
-    }
     return words;
 }
 
@@ -48,50 +45,65 @@ bool is_help_option(std::string_view word) {
 // --tree and --files take one OBEY file name: no run-option list, no help
 // option and no further word.
 bool one_obey_file_name(Arguments after) {
-    std::string_view first;
-    return words_in(after, first) <= 1 && !first.starts_with('/') && !is_help_option(first);
+    const std::vector<std::string_view> words = words_in(after);
+    return words.empty() || (words.size() == 1 && !words[0].starts_with('/') && !is_help_option(words[0]));
 }
 
-// The program entered with the run begun and the startup message of
-// `words`; a refusal's status otherwise.
-int start_program(Arguments words, platform::MainProc main_proc) {
+// The OBEY file name as typed: the first word after the run-option list, or
+// the first word of all where the text begins with a run-option list that
+// the stand-in refused.
+std::string outermost_as_typed(Arguments words, bool options_refused) {
+    std::string text;
+    for (const std::string_view word : words) text += std::string(word) + " ";
+    const size_t start = text.find_first_not_of(' ');
+    if (start == std::string::npos) return {};
+    std::string_view rest = std::string_view(text).substr(start);
+    if (rest.starts_with('/') && !options_refused) rest.remove_prefix(std::min(rest.find('/', 1), rest.size() - 1) + 1);
+    const size_t first = rest.find_first_not_of(kSeparators);
+    if (first == std::string_view::npos) return {};
+    rest.remove_prefix(first);
+    return std::string(rest.substr(0, rest.find_first_of(kSeparators)));
+}
+
+// The program entered with the startup message of `words`, the reports
+// watching; the stand-in's refusal otherwise, followed by the host-file line
+// of a path that it took for a run-option list.
+int start_program(Arguments words, reports::Watching watching, platform::MainProc main_proc) {
     std::string refusal;
-    if (!platform::take_command_line(words, &refusal)) return refused(refusal);
+    if (!platform::take_command_line(words, &refusal)) {
+        const int status = refuse(refusal);
+        reports::say_if_host_file(outermost_as_typed(words, true));
+        return status;
+    }
+    watching.outermost = outermost_as_typed(words, false);
+    reports::watch(std::move(watching));
     platform::enter(main_proc);
 }
 
-int begun_listing(Arguments words, reports::Shown shown) {
-    reports::watch(shown);
-    return start_program(words, FLATCMDS);
-}
-
 int show_what_is_read(Arguments after, std::string_view option, reports::Shown shown) {
-    std::string refusal;
-    if (!platform::start_run(&refusal)) return refused(refusal);
-    if (!one_obey_file_name(after)) return refused(std::string(option) + " takes one OBEY file name");
+    if (!one_obey_file_name(after)) return refuse_usage(std::string(option) + " takes one OBEY file name");
     platform::put_sink_as_home_terminal();
-    return begun_listing(after, shown);
+    reports::Watching watching;
+    watching.shown = shown;
+    return start_program(after, std::move(watching), FLATCMDS);
 }
 
 } // namespace
 
-int run_listing(Arguments words, reports::Shown shown) {
-    std::string refusal;
-    if (!platform::start_run(&refusal)) return refused(refusal);
-    return begun_listing(words, shown);
+int run_listing(Arguments words) {
+    if (const int refused = begin_run()) return refused;
+    return start_program(words, {}, FLATCMDS);
 }
 
 int run_help(Arguments) {
     static char help[] = "-HELP";
     char* const words[] = {help};
-    return run_listing(words, reports::Shown::kListing);
+    reports::Watching watching;
+    watching.after_listing = help_part();
+    return start_program(words, std::move(watching), FLATCMDS);
 }
 
-int run_version(Arguments) {
-    std::string refusal;
-    if (!platform::start_run(&refusal)) return refused(refusal);
-    return start_program({}, show_version);
-}
+int run_version(Arguments) { return start_program({}, {}, show_version); }
 
 int run_tree(Arguments after) { return show_what_is_read(after, "--tree", reports::Shown::kTree); }
 

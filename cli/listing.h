@@ -3,20 +3,20 @@
 #pragma once
 
 #include "options.h"
-#include "reports/reports.h"
 
 namespace cli {
 
-// A listing of the command line `words`, standard output showing what
-// `shown` asks. Ends the process, unless the stand-in refuses to start it:
-// then the refusal's exit status.
-int run_listing(Arguments words, reports::Shown shown);
-// The help text, as the parameter text -HELP asks.
+// A listing of the command line `words`. Ends the process, unless the
+// stand-in refuses to start it: then the refusal's exit status.
+int run_listing(Arguments words);
+
+// The host options' runs, each with the run begun.
+// The help text, as the parameter text -HELP asks, then --help's own part.
 int run_help(Arguments after);
 // The version entry, as the platform's version tools call it.
 int run_version(Arguments after);
-// Under --tree and --files: the listing of one OBEY file name, the sink in
-// the home terminal's place.
+// The listing of one OBEY file name with the sink in the home terminal's
+// place, standard output showing what it read.
 int run_tree(Arguments after);
 int run_files(Arguments after);
 

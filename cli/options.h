@@ -1,8 +1,9 @@
 // The host options: each the first argument of the command line, in one
-// table, from which every part of the command line that names them is made.
+// table, from which the refusals and --help's own part are made.
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace cli {
@@ -11,16 +12,17 @@ using Arguments = std::span<char* const>;
 
 struct HostOption {
     std::string_view option; // as typed: --tree
-    std::string_view takes;  // what follows it; empty when nothing does
+    std::string_view takes;  // what follows it; empty when nothing may
     std::string_view words;  // its line of --help
-    // Runs it with the arguments after it: the exit status, where it does
-    // not end the process itself.
+    // Runs it with the arguments after it, the run begun (but for
+    // --complete): the exit status, where it does not end the process.
     int (*run)(Arguments after);
 };
 
-// Every host option, in the order of --help.
-std::span<const HostOption> host_options();
-// The host option of a first argument; null when it is none.
-const HostOption* host_option(std::string_view first);
+// Runs the host option that the first argument names, or refuses it.
+int run_host_option(Arguments arguments);
+// --help's own part, after the program's help text: a line for each host
+// option, then the settings and the manual page.
+std::string help_part();
 
 } // namespace cli

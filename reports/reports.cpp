@@ -5,11 +5,13 @@
 #include <string>
 #include <unordered_set>
 
+#include "default_subvolume.h"
 #include "names_shown.h"
 #include "platform/errors.h"
 #include "platform/exit_status.h"
 #include "platform/facts.h"
 #include "platform/standard_error.h"
+#include "reports/host_file.h"
 #include "record.h"
 #include "shown_output.h"
 #include "stop_lines.h"
@@ -23,12 +25,12 @@ constexpr size_t kTreeIndent = 2;
 // What the reports keep of a run.
 class Reports {
 public:
-    explicit Reports(Shown shown) : shown_(shown) {}
+    explicit Reports(Watching watching) : watching_(std::move(watching)) {}
 
     void reader_opened(const platform::ReaderOpened& opened) {
         record_.opened(opened);
-        if (shown_ == Shown::kTree) put_tree_line(opened);
-        if (shown_ == Shown::kFiles) put_path(opened.path);
+        if (watching_.shown == Shown::kTree) put_tree_line(opened);
+        if (watching_.shown == Shown::kFiles) put_path(opened.path);
     }
 
     void reader_closed(const platform::ReaderClosed& closed) { record_.closed(closed); }
@@ -36,6 +38,14 @@ public:
     void open_failed(const platform::OpenFailed& failed) { record_.open_failed(failed); }
 
     bool stopping(const platform::Stop& stop);
+
+    // The hints, last of a stop's lines, in every mode and also while OUT
+    // is a terminal, where the listing's closing message does not give them.
+    bool stopped() {
+        say_if_host_file(watching_.outermost);
+        say_if_defaults_fell_back(watching_.outermost, record_.fault());
+        return false;
+    }
 
 private:
     // One line of --tree: the file's name indented by its level, and for a
@@ -65,7 +75,7 @@ private:
                       ": " + words);
     }
 
-    Shown shown_;
+    Watching watching_;
     Record record_;
     ShownOutput out_;
     std::unordered_set<std::string> listed_; // the paths that --files wrote
@@ -78,8 +88,9 @@ private:
 bool Reports::stopping(const platform::Stop& stop) {
     const std::string words = stop.reason != nullptr ? what_went_wrong(stop, record_.fault()) : "";
     const bool stopped_short = stop.completion_code == exit_status::kStoppedShort && stop.reason != nullptr;
-    const bool in_tree = shown_ == Shown::kTree;
+    const bool in_tree = watching_.shown == Shown::kTree;
     if (stopped_short && in_tree) end_tree(words);
+    out_.put_lines(watching_.after_listing);
     const int16_t error = out_.hand_over();
     if (stop.reason != nullptr && !platform::out_is_terminal()) {
         if (stop.completion_code == exit_status::kUsageError) say_wrong_parameters(words);
@@ -89,20 +100,20 @@ bool Reports::stopping(const platform::Stop& stop) {
     return error != 0;
 }
 
-Reports this_run{Shown::kListing};
+Reports this_run{{}};
 
 constexpr platform::RunObserver kObserver = {
     [](const platform::ReaderOpened& opened) { this_run.reader_opened(opened); },
     [](const platform::ReaderClosed& closed) { this_run.reader_closed(closed); },
     [](const platform::OpenFailed& failed) { this_run.open_failed(failed); },
     [](const platform::Stop& stop) { return this_run.stopping(stop); },
-    [](const platform::Stop&) { return false; },
+    [](const platform::Stop&) { return this_run.stopped(); },
 };
 
 } // namespace
 
-void watch(Shown shown) {
-    this_run = Reports(shown);
+void watch(Watching watching) {
+    this_run = Reports(std::move(watching));
     platform::watch_run(&kObserver);
 }
 

@@ -17,7 +17,11 @@ constexpr size_t kBlockBytes = 64 * 1024;
 
 void ShownOutput::put_line(std::string_view line) {
     lines_ += line;
-    lines_ += '\n';
+    put_lines("\n");
+}
+
+void ShownOutput::put_lines(std::string_view lines) {
+    lines_ += lines;
     if (lines_.size() >= kBlockBytes) hand_over();
 }
 

@@ -4,27 +4,28 @@
 
 #include "platform/errors.h"
 #include "platform/standard_error.h"
+#include "reports/escaping.h"
 
 namespace reports {
 
 namespace {
 
-std::string place_of(const Place& place) { return place.path + ":" + std::to_string(place.line) + ": "; }
+std::string place_of(const Place& place) { return escaped_path(place.path) + ":" + std::to_string(place.line) + ": "; }
 
 } // namespace
 
 std::string what_went_wrong(const platform::Stop& stop, const Fault& fault) {
     switch (*stop.reason) {
     case StopReason::kCallsItself:
-        return std::string(stop.text) + " calls itself";
+        return escaped_text(stop.text) + " calls itself";
     case StopReason::kTooManyFiles:
         return "more than 10 files chained";
     case StopReason::kFileError:
-        return fault.error != 0 ? fault.failed + ": " + platform::error_text(fault.error) : "file-system error";
+        return fault.error != 0 ? escaped_text(fault.failed) + ": " + platform::error_text(fault.error) : "file-system error";
     case StopReason::kNameMissing:
         return "OBEY file name missing";
     case StopReason::kUnknownKeyWord:
-        return "unknown key word: " + std::string(stop.text);
+        return "unknown key word: " + escaped_text(stop.text);
     }
     return {};
 }
@@ -35,9 +36,9 @@ void say_where(const std::string& words, const Fault& fault) {
         platform::say_on_stderr("flatcmds: " + words);
         return;
     }
-    platform::say_on_stderr("flatcmds: " + place_of(places.back()) + words);
+    platform::say_on_stderr(place_of(places.back()) + words);
     for (auto place = places.rbegin() + 1; place != places.rend(); ++place)
-        platform::say_on_stderr("flatcmds: " + place_of(*place) + "obeyed from here");
+        platform::say_on_stderr(place_of(*place) + "obeyed from here");
 }
 
 void say_wrong_parameters(const std::string& words) {

@@ -30,6 +30,7 @@ using test_support::banner_line;
 using test_support::cat;
 using test_support::chain_files;
 using test_support::kHelp;
+using test_support::kHostHelp;
 using test_support::lines_of_chain;
 using test_support::local;
 using test_support::place;
@@ -222,18 +223,27 @@ std::vector<Case> cases() {
         {.name = "LongestParameterText", .tree = kATree, .args = {long_parameters(529)},
          .out = listing_of_a({"$SYSTEM.STARTUP.A: a1"})},
 
-        // The Unix habits, each alone as the first argument; with more
-        // arguments they are parameter text like any other word.
-        {.name = "HelpDoubleDash", .tree = kATree, .args = {"--help"}, .out = cat({banner(), kHelp})},
-        {.name = "HelpDoubleDashAndMore", .tree = kATree, .args = {"--help", "FILECHAIN"},
-         .out = cat({banner(), {"Error 13 while accessing OBEY file: --HELP", "Read aborted"}}), .status = 1,
-         .err = said({"--HELP: " + kIllegalName})},
+        // The host options: a first argument that begins with --. Those that
+        // take nothing are refused with anything after them, and so is one
+        // that is none, once the settings are checked.
+        {.name = "HelpDoubleDash", .tree = kATree, .args = {"--help"}, .out = cat({banner(), kHelp, kHostHelp})},
+        {.name = "HelpDoubleDashAndMore", .tree = kATree, .args = {"--help", "FILECHAIN"}, .out = {}, .status = 2,
+         .err = said({"--help takes nothing after it"}) + kTryHelp},
         // The version of project(), then the banner.
         {.name = "Version", .tree = kATree, .args = {"--version"},
          .out = cat({{"flatcmds " FLATCMDS_VERSION}, banner()})},
-        {.name = "VersionAndMore", .tree = kATree, .args = {"--version", "FILECHAIN"},
-         .out = cat({banner(), {"Error 13 while accessing OBEY file: --VERSION", "Read aborted"}}), .status = 1,
-         .err = said({"--VERSION: " + kIllegalName})},
+        {.name = "VersionAndMore", .tree = kATree, .args = {"--version", "FILECHAIN"}, .out = {}, .status = 2,
+         .err = said({"--version takes nothing after it"}) + kTryHelp},
+        {.name = "UnknownOption", .tree = kATree, .args = {"--bogus", "A"}, .out = {}, .status = 2,
+         .err = said({"unknown option: --bogus"}) + kTryHelp},
+        {.name = "DoubleDashAlone", .tree = kATree, .args = {"--"}, .out = {}, .status = 2,
+         .err = said({"unknown option: --"}) + kTryHelp},
+        {.name = "OptionWithValue", .tree = kATree, .args = {"--tree=A"}, .out = {}, .status = 2,
+         .err = said({"unknown option: --tree=A"}) + kTryHelp},
+        {.name = "UnknownOptionEscaped", .tree = kATree, .args = {"--a\tb\n"}, .out = {}, .status = 2,
+         .err = said({"unknown option: --a\\tb\\n"}) + kTryHelp},
+        {.name = "UnknownOptionWithMalformedSetting", .tree = kATree, .args = {"--bogus"}, .out = {}, .status = 2,
+         .err = "GUARDIAN_NODE", .env = {{"GUARDIAN_NODE", "PROD"}}},
         {.name = "VersionWithMalformedSetting", .tree = kATree, .args = {"--version"}, .out = {}, .status = 2,
          .err = "GUARDIAN_NODE", .env = {{"GUARDIAN_NODE", "PROD"}}},
 

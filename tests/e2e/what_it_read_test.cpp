@@ -178,7 +178,7 @@ std::vector<Case> cases() {
     for (const auto& [name, words] : refused)
         for (const std::string option : {"--tree", "--files"}) {
             Case c{.name = name + (option == "--tree" ? "RefusedByTree" : "RefusedByFiles"), .tree = WHOLE,
-                   .args = {option}, .out = {}, .status = 2, .err = "flatcmds: " + option + " takes one OBEY file name\n"};
+                   .args = {option}, .out = {}, .status = 2, .err = "flatcmds: " + option + " takes one OBEY file name\n" + kTryHelp};
             c.args.insert(c.args.end(), words.begin(), words.end());
             all.push_back(c);
         }

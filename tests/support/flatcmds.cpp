@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 
 namespace test_support {
@@ -45,8 +46,11 @@ Lines with_notice(Lines lines) {
 }
 
 std::string said(const Lines& lines) {
+    // A line that begins with its place, PATH:LINE:, has no program name
+    // before it, as a compiler's has none.
+    static const std::regex kPlace("^[^ ]+:[0-9]+: ");
     std::string text;
-    for (const std::string& line : lines) text += "flatcmds: " + line + "\n";
+    for (const std::string& line : lines) text += (std::regex_search(line, kPlace) ? "" : "flatcmds: ") + line + "\n";
     return text;
 }
 

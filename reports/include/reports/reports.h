@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace reports {
 
@@ -10,8 +11,17 @@ namespace reports {
 // host's code puts a sink in the home terminal's place for those).
 enum class Shown : uint8_t { kListing, kTree, kFiles };
 
+struct Watching {
+    Shown shown = Shown::kListing;
+    // The OBEY file name as typed, before the program upshifts it.
+    std::string outermost;
+    // Handed to standard output at the stop, after the listing: --help's
+    // own part.
+    std::string after_listing;
+};
+
 // Watches the run that is about to start, through the stand-in's observer,
-// and shows at its normal stop what `shown` asks for.
-void watch(Shown shown);
+// and shows at its normal stop what `watching` asks for.
+void watch(Watching watching);
 
 } // namespace reports

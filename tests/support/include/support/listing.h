@@ -48,6 +48,19 @@ inline const Lines kHelp = {
     "  FLATCMDS /OUT $S.#ZVK/ STRTCOLD,FILECHAIN",
 };
 
+// What --help adds after the help, on this host.
+inline const Lines kHostHelp = {
+    "",
+    "Options of flatcmds on this host, each as the first argument:",
+    "  --tree NAME         the command files that listing NAME reads, as a tree",
+    "  --files NAME        their host paths, one a line",
+    "  --complete WORD     the names that WORD can be completed to, for the shell",
+    "  --version           the version, then the banner",
+    "  --help              this text",
+    "Settings: GUARDIAN_ROOT, GUARDIAN_NODE, GUARDIAN_DEFAULTS, GUARDIAN_OSVERSION.",
+    "See 'man flatcmds' for the names, the settings and the exit statuses.",
+};
+
 inline Lines cat(std::initializer_list<Lines> parts) {
     Lines all;
     for (const Lines& part : parts) all.insert(all.end(), part.begin(), part.end());
