@@ -40,6 +40,7 @@ check "the install list, and nothing else" same_list
 
 dpkg-deb -x "$deb" "$tmp"
 check "a stripped executable" grep -q ', stripped' <(file "$tmp/usr/bin/flatcmds")
+check "no .comment section" bash -c '! readelf -S "$1" | grep -q "\.comment"' _ "$tmp/usr/bin/flatcmds"
 check "the version entry in the dynamic symbol table" \
     grep -q ' T T5309H02_FLATCMDS101_06SEP2001$' <(nm -D "$tmp/usr/bin/flatcmds")
 
@@ -59,6 +60,7 @@ no_hardening_tag() { ! grep ' hardening-' "$tmp/lintian" | grep -qv ' hardening-
 check "no hardening tag: built with the hardening flags" no_hardening_tag
 fortified() { nm -D "$tmp/usr/bin/flatcmds" | grep -Eq ' U __(memcpy_chk|open_2)@'; }
 check "fortified: checked variants of memcpy or open called" fortified
+check "no pedantic tag for an unneeded section" bash -c '! grep -q binary-has-unneeded-section "$1"' _ "$tmp/lintian"
 if [[ -s $tmp/lintian ]]; then sed 's/^/lintian: /' "$tmp/lintian"; else echo "lintian: no tags"; fi
 
 checks_done "package"
