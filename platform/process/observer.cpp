@@ -52,7 +52,10 @@ void tell_reader_opened(const OpenFile& f, std::string_view path, std::string_vi
     observer->reader_opened({file_number_of(f), path, name, open.all().first(open.count - 1)});
 }
 
-void tell_reader_closed(const OpenFile& f) {
+// Once a file, but reached from CLOSEEDIT inside the flattened listing loop:
+// out of line there (inlined: plain 233.6 instructions a listed line instead
+// of 230.8, FILECHAIN 655.2 instead of 645.3).
+[[gnu::noinline]] void tell_reader_closed(const OpenFile& f) {
     if (observer == nullptr) return;
     const ReaderEnd end = end_of(f);
     const int16_t error = end == ReaderEnd::kReadFailed ? f.last_error : 0;
