@@ -77,7 +77,7 @@ int16_t FILENAME_COMPARE_(const char* name1, int16_t len1, const char* name2, in
 
 // The room that the platform's callers give a node name, kept as they give
 // it: a backslash and up to 7 letters and digits need 8 of its bytes.
-constexpr int16_t kNodeNameMax = 10;
+constexpr int16_t kNodeNameRoom = 10;
 // The name of the node with the given number, or of the local node when the
 // number is left out: a backslash, then the upper-case letters.
 int16_t NODENUMBER_TO_NODENAME_(const int32_t* node_number, char* node_name, int16_t max_length,
