@@ -64,8 +64,8 @@ char* next_word(char* from, int16_t* len) {
 // "OBEY ", in either case of letters.
 bool is_obey_word(const char* word, int16_t len) {
     const int16_t with_end = static_cast<int16_t>(len + 1);
-    return STRINGMATCH(word, with_end, kShortCommand, kShortCommandBytes, nullptr) == 2 ||
-           STRINGMATCH(word, with_end, kLongCommand, kLongCommandBytes, nullptr) == 2;
+    return STRINGMATCH(word, with_end, kShortCommand, kShortCommandBytes, nullptr) == kWholeMatch ||
+           STRINGMATCH(word, with_end, kLongCommand, kLongCommandBytes, nullptr) == kWholeMatch;
 }
 
 // For an OBEY command, the byte after its command word; null for any other

@@ -100,7 +100,9 @@ int16_t OPENEDIT_(const char* name, int16_t length, int16_t* file_number, const 
 // 0 with the next line, 1 at the end of the file, or an error number.
 int16_t READEDIT(int16_t file_number, int32_t* record_number, char* buffer, int16_t max_length,
                  int16_t* length);
-// Record number -2 appends the line after every line already in the file.
+// The record number that appends the line after every line already in the
+// file.
+constexpr int32_t kAfterLastLine = -2;
 int16_t WRITEEDIT(int16_t file_number, int32_t record_number, const char* buffer, int16_t length);
 // Both close one EDIT file; -1 is passed harmlessly.
 int16_t CLOSEEDIT(int16_t file_number);
