@@ -3,10 +3,19 @@
 // platform's name and EDIT procedures; keeps nothing of its own between calls.
 #include "chain/chain.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "platform/errors.h"
 #include "platform/guardian.h"
 #include "text/scan.h"
+
+// READOBEYFILE hands on the platform's failures beside results of its own,
+// which no failure may be: 0 (a line), kChainEnd (1, as READEDIT's end of
+// file), kChainTooDeep and the negative kChainLoop.
+static_assert(std::ranges::none_of(platform::kErrorWords, [](const platform::ErrorWords& row) {
+    return row.error <= 0 || row.error == kChainEnd || row.error == kChainTooDeep;
+}));
 
 namespace {
 

@@ -17,7 +17,7 @@ TEST(ErrorTable, EveryRowIsAnEntryOfTheManPage) {
     // Up to the next section, with the newline that ends its last entry.
     const size_t end = page.find("\n.SH ", begin + 1);
     const std::string section = page.substr(begin, end == std::string::npos ? end : end + 1 - begin);
-    for (const platform::ErrorWords& row : platform::error_table()) {
+    for (const platform::ErrorWords& row : platform::kErrorWords) {
         const std::string entry = "\n.B " + std::to_string(row.error) + "\n" + std::string(row.words) + "\n";
         EXPECT_NE(section.find(entry), std::string::npos) << entry;
         EXPECT_EQ(row.words.find_first_of("()"), std::string::npos) << row.words;
@@ -45,7 +45,7 @@ TEST(ErrorTable, EveryRowStandsInTheManPage) {
     for (size_t n; (n = fread(buffer, 1, sizeof buffer, man)) > 0;) shown.append(buffer, n);
     if (pclose(man) != 0 && shown.empty()) GTEST_SKIP() << "man is not installed";
     shown = folded(shown);
-    for (const platform::ErrorWords& row : platform::error_table()) {
+    for (const platform::ErrorWords& row : platform::kErrorWords) {
         const std::string words = std::to_string(row.error) + " " + std::string(row.words);
         EXPECT_NE(shown.find(words), std::string::npos) << words;
     }

@@ -7,7 +7,9 @@
 #include <cstdint>
 
 // File-system error numbers that the program itself names or that the
-// stand-in's host mapping produces. A failure is never 0, 1, 563 or negative.
+// stand-in's host mapping produces. A failure is never 0, 1, 563 or negative,
+// which the program's results use: the chain reader asserts it over the
+// stand-in's table of failures, platform/errors.h.
 namespace file_error {
 constexpr int16_t kNotEditFile = 2;   // operation not allowed on this kind of file
 constexpr int16_t kEndOfFile = 1;     // READEDIT only: no further line
