@@ -1,5 +1,5 @@
-// The meaning of errors: host errno values as file-system errors, and the
-// words of each error number for messages on standard error.
+// Host errno values as file-system errors, and the text of an error number,
+// with its words from the table of errors.h, for messages on standard error.
 #include "platform/errors.h"
 
 #include <cerrno>

@@ -19,10 +19,11 @@ struct ErrorWords {
     std::string_view words; // without parentheses, so that none nest
 };
 
-// Every error number that the stand-in gives, with its words, in order: a
-// constant, so that the program can hold its own results apart from these
-// when it is compiled. The manual page's ERROR NUMBERS show the same words
-// (a test holds them to it).
+// Every error number that the stand-in gives, in order, with what it means:
+// the one statement of it, in the words that every message on standard error
+// gives. The manual page's ERROR NUMBERS show the same words (a test holds
+// them to it). A constant, so that the program can hold its own results apart
+// from these when it is compiled.
 inline constexpr ErrorWords kErrorWords[] = {
     {file_error::kNotEditFile, "not an EDIT file: a directory, FIFO, socket, device or process"},
     {file_error::kNoSuchFile, "no such file or subvolume"},

@@ -7,26 +7,28 @@
 #include <cstdint>
 
 // File-system error numbers that the program itself names or that the
-// stand-in's host mapping produces. A failure is never 0, 1, 563 or negative,
-// which the program's results use: the chain reader asserts it over the
-// stand-in's table of failures, platform/errors.h.
+// stand-in's host mapping produces. What each failure means is said once, in
+// the words that every message gives for it: the stand-in's table of
+// failures, platform/errors.h. A failure is never 0, 1, 563 or negative,
+// which the program's results use: the chain reader asserts it over that
+// table.
 namespace file_error {
-constexpr int16_t kNotEditFile = 2;   // operation not allowed on this kind of file
-constexpr int16_t kEndOfFile = 1;     // READEDIT only: no further line
+constexpr int16_t kNotEditFile = 2;
+constexpr int16_t kEndOfFile = 1; // READEDIT only: no further line; no failure
 constexpr int16_t kNoSuchFile = 11;
 constexpr int16_t kIllegalName = 13;
-constexpr int16_t kNoSuchDevice = 14; // volume, device or process
-constexpr int16_t kNotOpen = 16;      // a file number that names no open file
+constexpr int16_t kNoSuchDevice = 14;
+constexpr int16_t kNotOpen = 16;
 constexpr int16_t kNoSuchNode = 18;
-constexpr int16_t kIllegalCount = 21; // a line longer than the reader's limit
-constexpr int16_t kTooManyFiles = 32; // no room for another open file
-constexpr int16_t kFileFull = 45;     // disk full or file too large
-constexpr int16_t kSecurity = 48;     // permission denied
-constexpr int16_t kFileBad = 59;      // symbolic-link loop and other unusable names
-constexpr int16_t kDeviceDown = 66;   // a FIFO without a reader
+constexpr int16_t kIllegalCount = 21;
+constexpr int16_t kTooManyFiles = 32;
+constexpr int16_t kFileFull = 45;
+constexpr int16_t kSecurity = 48;
+constexpr int16_t kFileBad = 59;
+constexpr int16_t kDeviceDown = 66;
 constexpr int16_t kBreakPending = 110;
 constexpr int16_t kBreakOnTerminal = 111;
-constexpr int16_t kDeviceError = 190; // host I/O error and every other failure
+constexpr int16_t kDeviceError = 190;
 } // namespace file_error
 
 // Type information of FILE_GETINFO_ and FILE_GETINFOBYNAME_: five words.
