@@ -3,10 +3,19 @@
 // platform's name and EDIT procedures; keeps nothing of its own between calls.
 #include "chain/chain.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "platform/errors.h"
 #include "platform/guardian.h"
 #include "text/scan.h"
+
+// READOBEYFILE hands on the platform's failures beside results of its own,
+// which no failure may be: 0 (a line), kChainEnd (1, as READEDIT's end of
+// file), kChainTooDeep and the negative kChainLoop.
+static_assert(std::ranges::none_of(platform::kErrorWords, [](const platform::ErrorWords& row) {
+    return row.error <= 0 || row.error == kChainEnd || row.error == kChainTooDeep;
+}));
 
 namespace {
 
@@ -64,8 +73,8 @@ char* next_word(char* from, int16_t* len) {
 // "OBEY ", in either case of letters.
 bool is_obey_word(const char* word, int16_t len) {
     const int16_t with_end = static_cast<int16_t>(len + 1);
-    return STRINGMATCH(word, with_end, kShortCommand, kShortCommandBytes, nullptr) == 2 ||
-           STRINGMATCH(word, with_end, kLongCommand, kLongCommandBytes, nullptr) == 2;
+    return STRINGMATCH(word, with_end, kShortCommand, kShortCommandBytes, nullptr) == kWholeMatch ||
+           STRINGMATCH(word, with_end, kLongCommand, kLongCommandBytes, nullptr) == kWholeMatch;
 }
 
 // For an OBEY command, the byte after its command word; null for any other

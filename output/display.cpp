@@ -13,9 +13,9 @@ constexpr int16_t kChainIndentBlanks = 20;
 // Bytes of `name` to skip for display: the local node's name and its period
 // when the name begins with them, else none.
 int16_t local_prefix_length(const char* name, int16_t name_length) {
-    char prefix[kNodeNameMax + 1];
+    char prefix[kNodeNameRoom + 1];
     int16_t node_name_length = 0;
-    if (NODENUMBER_TO_NODENAME_(nullptr, prefix, kNodeNameMax, &node_name_length) != 0) return 0;
+    if (NODENUMBER_TO_NODENAME_(nullptr, prefix, kNodeNameRoom, &node_name_length) != 0) return 0;
     prefix[node_name_length] = '.';
     const int16_t p = static_cast<int16_t>(node_name_length + 1);
     // A name no longer than the prefix cannot carry it; never read past it.

@@ -42,7 +42,7 @@ int16_t TWRITE(int16_t file_number, const char* buffer, int16_t length) {
     int16_t type_info[kTypeInfoWords] = {};
     FILE_GETINFO_(file_number, nullptr, type_info);
     if (type_info[kTypeInfoFileCode] == kFileCodeEdit)
-        WRITEEDIT(file_number, -2, buffer, length);
+        WRITEEDIT(file_number, kAfterLastLine, buffer, length);
     else
         WRITEX(file_number, buffer, length);
     int16_t last_error = 0;

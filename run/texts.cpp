@@ -37,7 +37,7 @@ void PRINTHELP() {
 void PRINTBANNER() {
     OUTPTR = move_text(OUTBUF, kBannerStart);
     int16_t node_name_length = 0;
-    NODENUMBER_TO_NODENAME_(nullptr, OUTPTR, kNodeNameMax, &node_name_length);
+    NODENUMBER_TO_NODENAME_(nullptr, OUTPTR, kNodeNameRoom, &node_name_length);
     OUTPTR = move_text(OUTPTR + node_name_length, kBannerRunning);
     const uint16_t release = TOSVERSION();
     *OUTPTR = static_cast<char>((release >> 8) - kReleaseLetterOffset);

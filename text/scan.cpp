@@ -6,8 +6,8 @@ namespace {
 
 constexpr unsigned char kAsterisk = '*';
 constexpr unsigned char kQuestionMark = '?';
-constexpr unsigned char kCaseBitCleared = 223;
 constexpr int kCaseBit = 32;
+constexpr unsigned char kCaseBitCleared = static_cast<unsigned char>(~kCaseBit);
 
 unsigned char low_byte(int16_t test) { return static_cast<unsigned char>(test & 0xFF); }
 
@@ -114,6 +114,6 @@ int16_t STRINGMATCH(const char* text, int16_t text_length, const char* pattern, 
     const MatchContext context{reinterpret_cast<const unsigned char*>(text),
                                reinterpret_cast<const unsigned char*>(pattern),
                                case_sensitive && *case_sensitive != 0};
-    if (!first_byte_can_match(context, text_length, pattern_length)) return 0;
-    return MATCH(context, text_length, pattern_length) == 0 ? 2 : 0;
+    if (!first_byte_can_match(context, text_length, pattern_length)) return kNoMatch;
+    return MATCH(context, text_length, pattern_length) == 0 ? kWholeMatch : kNoMatch;
 }

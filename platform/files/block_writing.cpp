@@ -156,6 +156,7 @@ int16_t WRITEEDIT(int16_t file_number, int32_t record_number, const char* buffer
     platform::OpenFile* f = platform::open_file(file_number);
     if (f == nullptr) return file_error::kNotOpen;
     // Lines are only ever appended: no existing line is replaced.
-    if (f->kind != platform::OpenFileKind::kEditWriter || record_number != -2) return f->last_error = file_error::kNotEditFile;
+    if (f->kind != platform::OpenFileKind::kEditWriter || record_number != kAfterLastLine)
+        return f->last_error = file_error::kNotEditFile;
     return f->last_error = platform::write_line(*f, buffer, length);
 }

@@ -270,10 +270,10 @@ int16_t NODENUMBER_TO_NODENAME_(const int32_t* node_number, char* node_name, int
     // 200000-line tree.
     if (node_number == nullptr) {
         const platform::Settings& s = platform::settings();
-        if (max_length < static_cast<int16_t>(platform::kNodeNameBytes)) {
+        if (max_length < static_cast<int16_t>(platform::kLongestNodeName)) {
             platform::put_node_name(s.node, node_name, max_length, name_length);
         } else {
-            std::memcpy(node_name, s.node_name, platform::kNodeNameBytes);
+            std::memcpy(node_name, s.node_name, platform::kLongestNodeName);
             *name_length = s.node_name_length;
         }
         return 0;

@@ -17,8 +17,9 @@ constexpr size_t kSubvolumeChars = 8; // a file name too
 constexpr size_t kProcessChars = 5;
 constexpr size_t kQualifierChars = 7;
 
-// A node's name with its backslash fits in this many bytes.
-constexpr size_t kNodeNameBytes = 1 + kNodeChars;
+// The bytes of the longest node name: its backslash and kNodeChars letters
+// and digits.
+constexpr size_t kLongestNodeName = 1 + kNodeChars;
 
 // The n bytes at a and at b are the same; the same but for the case of
 // their letters.

@@ -222,7 +222,7 @@ bool read_settings(std::string* error) {
     ok = defaults_setting(s.cwd, s, problem) && ok;
     ok = release_setting(s.os_version, problem) && ok;
     s.other_nodes = other_nodes(s.root, s.node);
-    std::memset(s.node_name, ' ', kNodeNameBytes);
+    std::memset(s.node_name, ' ', kLongestNodeName);
     s.node_name[0] = '\\';
     std::memcpy(s.node_name + 1, s.node.data(), s.node.size());
     s.node_name_length = static_cast<int16_t>(s.node.size() + 1);

@@ -21,7 +21,7 @@ struct Settings {
     std::string node;      // local node name: upper case, without the backslash
     // The same with its backslash, blank-filled to one word, which
     // NODENUMBER_TO_NODENAME_ gives whole.
-    char node_name[kNodeNameBytes];
+    char node_name[kLongestNodeName];
     int16_t node_name_length;
     std::string volume;    // default volume: upper case, without the $
     std::string subvolume; // default subvolume: upper case

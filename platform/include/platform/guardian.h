@@ -7,24 +7,28 @@
 #include <cstdint>
 
 // File-system error numbers that the program itself names or that the
-// stand-in's host mapping produces. A failure is never 0, 1, 563 or negative.
+// stand-in's host mapping produces. What each failure means is said once, in
+// the words that every message gives for it: the stand-in's table of
+// failures, platform/errors.h. A failure is never 0, 1, 563 or negative,
+// which the program's results use: the chain reader asserts it over that
+// table.
 namespace file_error {
-constexpr int16_t kNotEditFile = 2;   // operation not allowed on this kind of file
-constexpr int16_t kEndOfFile = 1;     // READEDIT only: no further line
+constexpr int16_t kNotEditFile = 2;
+constexpr int16_t kEndOfFile = 1; // READEDIT only: no further line; no failure
 constexpr int16_t kNoSuchFile = 11;
 constexpr int16_t kIllegalName = 13;
-constexpr int16_t kNoSuchDevice = 14; // volume, device or process
-constexpr int16_t kNotOpen = 16;      // a file number that names no open file
+constexpr int16_t kNoSuchDevice = 14;
+constexpr int16_t kNotOpen = 16;
 constexpr int16_t kNoSuchNode = 18;
-constexpr int16_t kIllegalCount = 21; // a line longer than the reader's limit
-constexpr int16_t kTooManyFiles = 32; // no room for another open file
-constexpr int16_t kFileFull = 45;     // disk full or file too large
-constexpr int16_t kSecurity = 48;     // permission denied
-constexpr int16_t kFileBad = 59;      // symbolic-link loop and other unusable names
-constexpr int16_t kDeviceDown = 66;   // a FIFO without a reader
+constexpr int16_t kIllegalCount = 21;
+constexpr int16_t kTooManyFiles = 32;
+constexpr int16_t kFileFull = 45;
+constexpr int16_t kSecurity = 48;
+constexpr int16_t kFileBad = 59;
+constexpr int16_t kDeviceDown = 66;
 constexpr int16_t kBreakPending = 110;
 constexpr int16_t kBreakOnTerminal = 111;
-constexpr int16_t kDeviceError = 190; // host I/O error and every other failure
+constexpr int16_t kDeviceError = 190;
 } // namespace file_error
 
 // Type information of FILE_GETINFO_ and FILE_GETINFOBYNAME_: five words.
@@ -77,7 +81,7 @@ int16_t FILENAME_COMPARE_(const char* name1, int16_t len1, const char* name2, in
 
 // The room that the platform's callers give a node name, kept as they give
 // it: a backslash and up to 7 letters and digits need 8 of its bytes.
-constexpr int16_t kNodeNameMax = 10;
+constexpr int16_t kNodeNameRoom = 10;
 // The name of the node with the given number, or of the local node when the
 // number is left out: a backslash, then the upper-case letters.
 int16_t NODENUMBER_TO_NODENAME_(const int32_t* node_number, char* node_name, int16_t max_length,
@@ -100,7 +104,9 @@ int16_t OPENEDIT_(const char* name, int16_t length, int16_t* file_number, const 
 // 0 with the next line, 1 at the end of the file, or an error number.
 int16_t READEDIT(int16_t file_number, int32_t* record_number, char* buffer, int16_t max_length,
                  int16_t* length);
-// Record number -2 appends the line after every line already in the file.
+// The record number that appends the line after every line already in the
+// file.
+constexpr int32_t kAfterLastLine = -2;
 int16_t WRITEEDIT(int16_t file_number, int32_t record_number, const char* buffer, int16_t length);
 // Both close one EDIT file; -1 is passed harmlessly.
 int16_t CLOSEEDIT(int16_t file_number);
