@@ -261,7 +261,7 @@ std::vector<HintCase> default_subvolume_cases() {
     };
 }
 
-// The command run with OUT as the row asks: its standard error and status.
+// The command run with standard output as the row asks.
 ChildResult run_with_out(const Command& command, Out out) {
     if (out == Out::kTerminal) {
         test_support::Terminal terminal;
