@@ -46,9 +46,11 @@ int run_host_option(Arguments arguments) {
     return option->run(arguments.subspan(1));
 }
 
-std::string help_part() {
+std::string help_part() { return help_part(kHostOptions); }
+
+std::string help_part(std::span<const HostOption> table) {
     std::string part = "\nOptions of flatcmds on this host, each as the first argument:\n";
-    for (const HostOption& row : kHostOptions) {
+    for (const HostOption& row : table) {
         std::string usage(row.option);
         if (!row.takes.empty()) usage += " " + std::string(row.takes);
         usage.resize(std::max(usage.size(), kUsageWidth), ' ');

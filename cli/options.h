@@ -22,7 +22,9 @@ struct HostOption {
 // Runs the host option that the first argument names, or refuses it.
 int run_host_option(Arguments arguments);
 // --help's own part, after the program's help text: a line for each host
-// option, then the settings and the manual page.
+// option of the table, then the settings and the manual page.
 std::string help_part();
+// The same part made from `table`.
+std::string help_part(std::span<const HostOption> table);
 
 } // namespace cli

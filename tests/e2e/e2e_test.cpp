@@ -242,10 +242,17 @@ std::vector<Case> cases() {
          .err = said({"unknown option: --tree=A"}) + kTryHelp},
         {.name = "UnknownOptionEscaped", .tree = kATree, .args = {"--a\tb\n"}, .out = {}, .status = 2,
          .err = said({"unknown option: --a\\tb\\n"}) + kTryHelp},
+        // An option's name as typed: no other case of it.
+        {.name = "OptionInAnotherCase", .tree = kATree, .args = {"--HELP"}, .out = {}, .status = 2,
+         .err = said({"unknown option: --HELP"}) + kTryHelp},
         {.name = "UnknownOptionWithMalformedSetting", .tree = kATree, .args = {"--bogus"}, .out = {}, .status = 2,
          .err = "GUARDIAN_NODE", .env = {{"GUARDIAN_NODE", "PROD"}}},
         {.name = "VersionWithMalformedSetting", .tree = kATree, .args = {"--version"}, .out = {}, .status = 2,
          .err = "GUARDIAN_NODE", .env = {{"GUARDIAN_NODE", "PROD"}}},
+        {.name = "HelpAndMoreWithMalformedSetting", .tree = kATree, .args = {"--help", "A"}, .out = {}, .status = 2,
+         .err = "GUARDIAN_NODE", .env = {{"GUARDIAN_NODE", "PROD"}}},
+        {.name = "TreeRefusalWithMalformedSetting", .tree = kATree, .args = {"--tree", "A", "B"}, .out = {},
+         .status = 2, .err = "GUARDIAN_NODE", .env = {{"GUARDIAN_NODE", "PROD"}}},
 
         // Before the program starts.
         {.name = "UnknownRunOption", .tree = kATree, .args = {"/PRI", "150/", "A"}, .out = {}, .status = 2,

@@ -43,6 +43,7 @@ using test_support::Tree;
 const std::string kNoSuchFile = "error 11 (no such file or subvolume)";
 const std::string kIllegalName = "error 13 (illegal name)";
 const std::string kLineTooLong = "error 21 (line too long or illegal count)";
+const std::string kDiskFull = "error 45 (disk full or file too large)";
 
 std::string name(const std::string& file) { return "$SYSTEM.STARTUP." + file; }
 
@@ -330,6 +331,10 @@ TEST(WhatItReadWritten, AFailedWriteToStandardOutputIsSaid) {
          "flatcmds: standard output: error 45 (disk full or file too large)\n"},
         {"--files of a listing that stopped short, closed", {"--files", "M"}, closed, 1,
          said({place("M", 1) + name("MISSING") + ": " + kNoSuchFile}) + not_open},
+        // --help's own part after the help text, which went to OUT: the
+        // part's line comes before OUT's, as a stop's lines come.
+        {"--help, standard output full", {"--help"}, full, 1,
+         said({"standard output: " + kDiskFull, "OUT is incomplete: " + kDiskFull})},
     };
     Sandbox box;
     make_tree(box, WHOLE);
