@@ -6,10 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/facts.h"
 #include "platform/guardian.h"
 #include "platform/home_terminal.h"
 #include "platform/start.h"
 #include "refusals.h"
+#include "reports/depfile.h"
+#include "reports/escaping.h"
 #include "reports/host_file.h"
 #include "reports/reports.h"
 #include "run/flatcmds.h"
@@ -65,19 +68,36 @@ std::string outermost_as_typed(Arguments words, bool options_refused) {
     return std::string(rest.substr(0, rest.find_first_of(kSeparators)));
 }
 
-// The program entered with the startup message of `words`, the reports
-// watching; the stand-in's refusal otherwise, followed by the host-file line
-// of a path that it took for a run-option list.
-int start_program(Arguments words, reports::Watching watching, platform::MainProc main_proc) {
+// The startup message of `words`: 0, or the stand-in's refusal's status,
+// after its line the host-file line of a path that it took for a run-option
+// list.
+int take_command_line(Arguments words) {
     std::string refusal;
-    if (!platform::take_command_line(words, &refusal)) {
-        const int status = refuse(refusal);
-        reports::say_if_host_file(outermost_as_typed(words, true));
-        return status;
-    }
+    if (platform::take_command_line(words, &refusal)) return 0;
+    const int status = refuse(refusal);
+    reports::say_if_host_file(outermost_as_typed(words, true));
+    return status;
+}
+
+// The program entered, the reports watching the listing of `words`.
+[[noreturn]] void enter_watched(Arguments words, reports::Watching watching, platform::MainProc main_proc) {
     watching.outermost = outermost_as_typed(words, false);
     reports::watch(std::move(watching));
     platform::enter(main_proc);
+}
+
+int start_program(Arguments words, reports::Watching watching, platform::MainProc main_proc) {
+    if (const int refused = take_command_line(words)) return refused;
+    enter_watched(words, std::move(watching), main_proc);
+}
+
+// The command line after --depfile FILE: a listing's, which no host option
+// begins.
+bool is_listing(Arguments words) {
+    std::string text;
+    for (const std::string_view word : words) text += std::string(word) + " ";
+    const size_t start = text.find_first_not_of(' ');
+    return !words.empty() && (start == std::string::npos || !std::string_view(text).substr(start).starts_with("--"));
 }
 
 int show_what_is_read(Arguments after, std::string_view option, reports::Shown shown) {
@@ -108,5 +128,22 @@ int run_version(Arguments) { return start_program({}, {}, show_version); }
 int run_tree(Arguments after) { return show_what_is_read(after, "--tree", reports::Shown::kTree); }
 
 int run_files(Arguments after) { return show_what_is_read(after, "--files", reports::Shown::kFiles); }
+
+// Refused before OUT is opened, with nothing made: the words, then OUT as
+// the startup message names it, which must be a file that FILE is not.
+int run_depfile(Arguments after) {
+    if (after.empty() || std::string_view(after[0]).empty() || !is_listing(after.subspan(1)))
+        return refuse_usage("--depfile takes a file name and then a listing's command line");
+    const std::string file = after[0];
+    const Arguments words = after.subspan(1);
+    if (const int refused = take_command_line(words)) return refused;
+    const platform::OutFile out = platform::out_file();
+    if (out.kind != platform::OutKind::kFile) return refuse_usage("--depfile needs OUT to be a file");
+    if (reports::is_out_file(file, out.path)) return refuse_usage("--depfile " + reports::escaped_path(file) + " is OUT");
+    reports::Watching watching;
+    watching.depfile = file;
+    watching.out_path = out.path;
+    enter_watched(words, std::move(watching), FLATCMDS);
+}
 
 } // namespace cli

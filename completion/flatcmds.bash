@@ -1,7 +1,8 @@
 # bash completion for flatcmds: Guardian names as flatcmds itself resolves
 # them (flatcmds --complete), the run option /OUT, the key word FILECHAIN and
-# the options, --tree and --files with their one name. Bash builtins only, so
-# that it can be sourced on its own.
+# the options, --tree and --files with their one name, --depfile with a file
+# name and then a listing's words. Bash builtins only, so that it can be
+# sourced on its own.
 
 # The value of a word as typed, with the shell's quoting removed, in
 # _flatcmds_value; in _flatcmds_quote the quote left open at its end (' or ",
@@ -100,9 +101,19 @@ _flatcmds() {
         [[ ${#COMPREPLY[@]} -eq 1 && $_flatcmds_last == *. ]] && compopt -o nospace
         return 0
     fi
+    # --depfile takes a file name, which the shell's own file completion
+    # gives, and then a listing's command line.
+    local first=1 options=(-H -HELP --help --version --tree --files --depfile)
+    if ((COMP_CWORD >= 2)) && [[ ${COMP_WORDS[1]} == --depfile ]]; then
+        if ((COMP_CWORD == 2)); then
+            compopt -o default
+            return 0
+        fi
+        first=3 options=(-H -HELP)
+    fi
     # The text that flatcmds builds its startup message from, up to the word
     # being completed: the arguments joined with blanks.
-    for ((i = 1; i < COMP_CWORD; i++)); do
+    for ((i = first; i < COMP_CWORD; i++)); do
         _flatcmds_unquote "${COMP_WORDS[i]}"
         text+="$_flatcmds_value "
     done
@@ -130,7 +141,7 @@ _flatcmds() {
         local head=${value:0:${#value}-${#part}}
         if [[ $before != *[^\ ,]* ]]; then
             _flatcmds_names "$cmd" "$head" "$part"
-            ((COMP_CWORD == 1)) && _flatcmds_words "" "$value" -H -HELP --help --version --tree --files
+            ((COMP_CWORD == first)) && _flatcmds_words "" "$value" "${options[@]}"
         elif [[ $before != *[^\ ,]*[\ ,]*[^\ ,]* ]]; then
             _flatcmds_words "$head" "$part" FILECHAIN
             [[ -z $value ]] && _flatcmds_words "" "" ,FILECHAIN

@@ -32,7 +32,7 @@ void Record::open_failed(const platform::OpenFailed& failed) {
     const std::string name = failed.parsed       ? name_as_shown(failed.name)
                              : failed.name.empty() ? "(empty name)"
                                                    : std::string(failed.name);
-    keep_failed_read_or_open(failed.open, name, failed.error);
+    if (keep_failed_read_or_open(failed.open, name, failed.error)) fault_.path = failed.path;
 }
 
 // Keeps the open readers as they stand now, unless an earlier moment was

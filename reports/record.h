@@ -25,6 +25,7 @@ struct Fault {
     bool taken = false;
     std::vector<Place> places;
     std::string failed; // the name of the file that could not be opened or read
+    std::string path;   // the host file of a failed open, where its name has one
     int16_t error = 0;
 };
 

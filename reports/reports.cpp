@@ -1,12 +1,14 @@
 // The reports' observer of a run: the record kept as files open and close,
-// --tree and --files written as they open, and the lines of the stop.
+// --tree and --files written as they open, the lines of the stop and the
+// depfile.
 #include "reports/reports.h"
 
 #include <string>
-#include <unordered_set>
 
 #include "default_subvolume.h"
+#include "depfile_writer.h"
 #include "names_shown.h"
+#include "paths_read.h"
 #include "platform/errors.h"
 #include "platform/exit_status.h"
 #include "platform/facts.h"
@@ -30,7 +32,10 @@ public:
     void reader_opened(const platform::ReaderOpened& opened) {
         record_.opened(opened);
         if (watching_.shown == Shown::kTree) put_tree_line(opened);
-        if (watching_.shown == Shown::kFiles) put_path(opened.path);
+        const bool files = watching_.shown == Shown::kFiles;
+        if (!files && watching_.depfile.empty()) return;
+        const std::string shown = path_as_shown(opened.path);
+        if (read_.add(shown) && files) out_.put_line(shown);
     }
 
     void reader_closed(const platform::ReaderClosed& closed) { record_.closed(closed); }
@@ -39,12 +44,15 @@ public:
 
     bool stopping(const platform::Stop& stop);
 
-    // The hints, last of a stop's lines, in every mode and also while OUT
-    // is a terminal, where the listing's closing message does not give them.
+    // The depfile, then the hints, last of a stop's lines, in every mode
+    // and also while OUT is a terminal, where the listing's closing message
+    // does not give them.
     bool stopped() {
+        const bool failed =
+            !watching_.depfile.empty() && !write_depfile(watching_.depfile, watching_.out_path, prerequisites());
         say_if_host_file(watching_.outermost);
         say_if_defaults_fell_back(watching_.outermost, record_.fault());
-        return false;
+        return failed;
     }
 
 private:
@@ -57,10 +65,14 @@ private:
         out_.put_line(line);
     }
 
-    // --files: the path, the first time that it opens.
-    void put_path(std::string_view path) {
-        std::string shown = path_as_shown(path);
-        if (listed_.insert(shown).second) out_.put_line(shown);
+    // The files read, and where the listing stopped because a command file
+    // does not exist, that file too: a build lists again once it is made.
+    const std::vector<std::string>& prerequisites() {
+        const Fault& fault = record_.fault();
+        const bool missing = fault.error == file_error::kNoSuchFile || fault.error == file_error::kNoSuchDevice ||
+                             fault.error == file_error::kNoSuchNode;
+        if (missing && !fault.path.empty()) read_.add(path_as_shown(fault.path));
+        return read_.paths();
     }
 
     // The tree's last line, one level below the file in which the listing
@@ -78,7 +90,7 @@ private:
     Watching watching_;
     Record record_;
     ShownOutput out_;
-    std::unordered_set<std::string> listed_; // the paths that --files wrote
+    PathsRead read_; // as shown, for --files and the depfile
 };
 
 // The lines of place on standard error, or under --tree the tree's last

@@ -4,7 +4,6 @@
 // WRITEEDIT write through here.
 #include "files/block_writing.h"
 
-#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include "platform/errors.h"
 #include "files/lookup.h"
 #include "platform/host_writes.h"
+#include "platform/signals_held_off.h"
 
 namespace platform {
 
@@ -22,25 +22,9 @@ namespace {
 
 int lost_write = 0; // errno of the first hand-over that lost lines
 
-// The signals that end a run from outside, held off while a block goes to a
-// regular file, so that they land between blocks and the file ends with a
-// whole line. Never while waiting on a pipe: Ctrl-C must stay useful there.
-class SignalsHeldOff {
-public:
-    SignalsHeldOff() {
-        sigset_t ending;
-        sigemptyset(&ending);
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, signal);
-        sigprocmask(SIG_BLOCK, &ending, &callers_);
-    }
-    ~SignalsHeldOff() { sigprocmask(SIG_SETMASK, &callers_, nullptr); }
-    SignalsHeldOff(const SignalsHeldOff&) = delete;
-    SignalsHeldOff& operator=(const SignalsHeldOff&) = delete;
-
-private:
-    sigset_t callers_;
-};
-
+// The ending signals are held off while a block goes to a regular file, so
+// that they land between blocks and the file ends with a whole line. Never
+// while waiting on a pipe: Ctrl-C must stay useful there.
 int write_block(const OpenFile& f) {
     if (f.kind == OpenFileKind::kSink) return 0;
     if (!f.hold_signals) return write_all(f.fd, f.block, f.end);

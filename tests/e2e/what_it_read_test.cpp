@@ -377,8 +377,9 @@ TEST(WhatItReadOnATerminal, TheSinkIsNoTerminal) {
     }
 }
 
-// The README's rule: make runs the listing again when a file that it read
-// is newer than the listing, and not otherwise.
+// A make rule over what --files lists, through $(shell): make runs the
+// listing again when a file that it read is newer than the listing, and not
+// otherwise.
 TEST(WhatItReadForMake, ANestedFileMadeNewerMakesTheListingAgain) {
     const std::optional<std::string> make = test_support::find_in_path("make");
     if (!make) GTEST_SKIP() << "make is not installed";

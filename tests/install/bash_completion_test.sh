@@ -21,19 +21,24 @@ ln -s "$bin" "$root/path/flatcmds"
 
 # The reply to the words after the command, the last being completed: the
 # entries of COMPREPLY each followed by |, then <nospace> when it asked for no
-# blank after the word. The command word is $command_word, and PATH is $search.
+# blank after the word, <default> when it left the word to the shell's own
+# file completion. The command word is $command_word, and PATH is $search.
 command_word=$bin search=$root/nopath
 reply_to() {
     HOME=$home PATH=$search "$BASH" --norc --noprofile -c '
         script=$1
         shift
         source "$script"
-        compopt() { [[ $* == "-o nospace" ]] && nospace=1; }
+        compopt() {
+            [[ $* == "-o nospace" ]] && nospace=1
+            [[ $* == "-o default" ]] && default=1
+        }
         COMP_WORDS=("$@")
         COMP_CWORD=$(($# - 1))
         _flatcmds "$1"
         ((${#COMPREPLY[@]} == 0)) || printf "%s|" "${COMPREPLY[@]}"
-        [[ -z ${nospace-} ]] || printf "<nospace>"' _ "$script" "$command_word" "$@"
+        [[ -z ${nospace-} ]] || printf "<nospace>"
+        [[ -z ${default-} ]] || printf "<default>"' _ "$script" "$command_word" "$@"
 }
 
 # The word that flatcmds receives once readline has put a single reply in place
@@ -67,12 +72,13 @@ expect() {
 }
 
 # The first word: names of the default subvolume and the options.
-expect 'NETCOLD|STRTCOLD|STRTNET|-H|-HELP|--help|--version|--tree|--files|' '' ''
+expect 'NETCOLD|STRTCOLD|STRTNET|-H|-HELP|--help|--version|--tree|--files|--depfile|' '' ''
 expect 'STRTCOLD|STRTNET|' '' str
 expect '-H|-HELP|' '' -h
 expect '--version|' '--version' --v
 expect '--tree|' '--tree' --t
 expect '--files|' '--files' --f
+expect '--depfile|' '--depfile' --d
 # After --tree or --files: one OBEY file name, and nothing after it.
 expect 'NETCOLD|STRTCOLD|STRTNET|' '' --tree ''
 expect 'STRTCOLD|STRTNET|' '' --files str
@@ -81,6 +87,17 @@ expect '\$SYSTEM.STARTUP.NETCOLD|' '$SYSTEM.STARTUP.NETCOLD' --files '$system.st
 expect '' '' --tree strtcold ''
 expect '' '' --files strtcold f
 expect '' '' zzz
+# After --depfile: a file name from the shell's own completion, then a
+# listing's command line, whose first word is no host option.
+expect '<default>' '' --depfile ''
+expect '<default>' '' --depfile list
+expect 'NETCOLD|STRTCOLD|STRTNET|-H|-HELP|' '' --depfile listing.d ''
+expect 'STRTCOLD|STRTNET|' '' --depfile listing.d str
+expect '' '' --depfile listing.d --
+expect 'FILECHAIN|' 'FILECHAIN' --depfile listing.d strtcold f
+expect '/OUT|' '/OUT' --depfile listing.d /o
+expect '\$SYSTEM.STARTUP.NETCOLD|' '$SYSTEM.STARTUP.NETCOLD' --depfile listing.d /OUT '$system.startup.n'
+expect 'FILECHAIN|' 'FILECHAIN' --depfile listing.d /OUT x/ strtcold fi
 # $ and \ typed unquoted, escaped, inside an open quote, and after closed quotes.
 expect '\$SYSTEM.|<nospace>' '' '$sy'
 expect '\$SYSTEM.|<nospace>' '' '\$sy'

@@ -18,6 +18,10 @@ struct Watching {
     // Handed to standard output at the stop, after the listing: --help's
     // own part.
     std::string after_listing;
+    // --depfile's FILE, written at the stop; empty: none. OUT's host file
+    // is its target.
+    std::string depfile;
+    std::string out_path;
 };
 
 // Watches the run that is about to start, through the stand-in's observer,

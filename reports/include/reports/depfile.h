@@ -1,0 +1,12 @@
+// --depfile's FILE beside the listing's OUT.
+#pragma once
+
+#include <string_view>
+
+namespace reports {
+
+// Whether FILE is OUT's own host file: the same device and inode, or for an
+// OUT not yet made the same physical path.
+bool is_out_file(std::string_view file, std::string_view out_path);
+
+} // namespace reports

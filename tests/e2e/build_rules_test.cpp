@@ -1,0 +1,212 @@
+// The README's make and Ninja rules, as the README writes them, run by the
+// real tools over a copy of the example tree: nothing runs when nothing
+// changed, the listing runs again after a nested file is touched, a removed
+// command file makes it run again and fail with no listing left behind, and
+// the file put back makes it succeed. Times are set, never waited for: the
+// tree an hour old, a touched file later than the listing, which is set back
+// to half an hour so that the next listing is newer than both; "nothing
+// runs" is the tool's own judgement.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/flatcmds.h"
+#include "support/sandbox.h"
+
+namespace fs = std::filesystem;
+using test_support::ChildResult;
+using test_support::Command;
+using test_support::Sandbox;
+
+namespace {
+
+// The first block of code in `language` of the README's section `heading`,
+// as it stands.
+std::string readme_block(const std::string& heading, const std::string& language) {
+    std::ifstream readme(FLATCMDS_README);
+    std::stringstream text;
+    text << readme.rdbuf();
+    const std::string all = text.str();
+    const size_t section = all.find("\n" + heading + "\n");
+    const std::string fence = "\n```" + language + "\n";
+    const size_t start = section == std::string::npos ? section : all.find(fence, section);
+    if (start == std::string::npos) return "";
+    const size_t from = start + fence.size();
+    return all.substr(from, all.find("\n```\n", from) + 1 - from);
+}
+
+const std::string kSection = "### Listing again when a file changes";
+
+// A sandbox that holds a copy of the example tree, by default where the
+// README's rule finds it from the repository's root; flatcmds on PATH.
+class BuildRule : public testing::Test {
+protected:
+    explicit BuildRule(std::string tree = "examples")
+        : tree_(std::move(tree)), nested_(tree_ + "/G/data/tcpip/routes") {}
+
+    void SetUp() override {
+        fs::create_directories(box.path(tree_));
+        fs::copy(FLATCMDS_EXAMPLES, box.path(tree_), fs::copy_options::recursive);
+        fs::create_directories(box.path("bin"));
+        fs::create_symlink(test_support::flatcmds_bin(), box.path("bin/flatcmds"));
+        // The tree an hour older than any listing made here.
+        ASSERT_EQ(run({"/usr/bin/find", box.path(tree_), "-type", "f", "-exec", "/usr/bin/touch", "-d", "-1 hour",
+                       "{}", "+"})
+                      .status,
+                  0);
+    }
+
+    ChildResult run(const std::vector<std::string>& argv) const {
+        Command command = test_support::flatcmds_command(box, {});
+        command.argv = argv;
+        command.env["PATH"] = box.path("bin") + ":/usr/bin:/bin";
+        return test_support::run_program(command);
+    }
+
+    int touch(const std::string& path, const std::string& when) const {
+        return run({"/usr/bin/touch", "-d", when, path}).status;
+    }
+
+    // A nested file changed after the listing was made.
+    void touch_nested() const {
+        ASSERT_EQ(touch(box.path("listing.txt"), "-30 minutes"), 0);
+        ASSERT_EQ(touch(box.path(nested_), "-10 minutes"), 0);
+    }
+
+    bool listed_whole() const { return box.read("listing.txt").ends_with("\nRead successful\n"); }
+
+    const std::string tree_;
+    const std::string nested_; // three OBEY commands deep
+    Sandbox box;
+};
+
+TEST_F(BuildRule, MakeListsAgainWhenAFileItReadChangesOrGoesAway) {
+    const std::optional<std::string> make = test_support::find_in_path("make");
+    if (!make) GTEST_SKIP() << "make is not installed";
+    const std::string rule = readme_block(kSection, "make");
+    ASSERT_NE(rule.find("--depfile"), std::string::npos) << rule;
+    box.write("Makefile", rule);
+    const std::vector<std::string> build = {*make, "--no-print-directory"};
+    const std::vector<std::string> up_to_date = {*make, "--no-print-directory", "-q"};
+    const std::string routes = box.read(nested_);
+
+    ChildResult r = run(build);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(listed_whole());
+    EXPECT_EQ(run(up_to_date).status, 0) << "nothing changed, yet the listing would run";
+
+    touch_nested();
+    EXPECT_EQ(run(up_to_date).status, 1) << "a nested file touched, yet the listing would not run";
+    r = run(build);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("flatcmds --depfile"), std::string::npos) << r.out;
+    EXPECT_EQ(run(up_to_date).status, 0);
+
+    fs::remove(box.path(nested_));
+    r = run(build);
+    EXPECT_NE(r.status, 0) << "the listing ran whole without a file it reads";
+    EXPECT_NE(r.out.find("flatcmds --depfile"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("$DATA.TCPIP.ROUTES: error 11"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(box.path("listing.txt"))) << "a listing that stopped short left behind";
+
+    box.write(nested_, routes);
+    r = run(build);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(listed_whole());
+    EXPECT_EQ(run(up_to_date).status, 0);
+}
+
+TEST_F(BuildRule, NinjaListsAgainWhenAFileItReadChangesOrGoesAway) {
+    const std::optional<std::string> ninja = test_support::find_in_path("ninja");
+    if (!ninja) GTEST_SKIP() << "ninja is not installed";
+    const std::string rule = readme_block(kSection, "ninja");
+    ASSERT_NE(rule.find("--depfile"), std::string::npos) << rule;
+    box.write("build.ninja", rule);
+    const std::vector<std::string> build = {*ninja};
+    const std::string no_work = "ninja: no work to do.\n";
+    const std::string routes = box.read(nested_);
+
+    ChildResult r = run(build);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(listed_whole());
+    EXPECT_EQ(run(build).out, no_work) << "nothing changed, yet the listing ran";
+
+    touch_nested();
+    r = run(build);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("[1/1]"), std::string::npos) << "a nested file touched, yet the listing did not run: " << r.out;
+    EXPECT_EQ(run(build).out, no_work);
+
+    fs::remove(box.path(nested_));
+    r = run(build);
+    EXPECT_NE(r.status, 0) << "the listing ran whole without a file it reads";
+    EXPECT_NE(r.out.find("FAILED: listing.txt"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("$DATA.TCPIP.ROUTES: error 11"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(box.path("listing.txt"))) << "a listing that stopped short left behind";
+
+    box.write(nested_, routes);
+    r = run(build);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(listed_whole());
+    EXPECT_EQ(run(build).out, no_work);
+}
+
+} // namespace
+
+namespace {
+
+// A root whose name holds every byte that the depfile escapes, and some
+// that it keeps, as it stands.
+const std::string kEscapedRoot = "r o#o:t$s,@~+\xc3\xa9";
+
+class BuildRuleOverEscapedPaths : public BuildRule {
+protected:
+    BuildRuleOverEscapedPaths() : BuildRule(kEscapedRoot) {}
+};
+
+// The same command in a make rule and a Ninja rule; $$ is $ in both.
+const std::string kCommand =
+    "GUARDIAN_ROOT='r o#o:t$$s,@~+\xc3\xa9' GUARDIAN_NODE='\\DEMO' GUARDIAN_DEFAULTS='$$SYSTEM.STARTUP' "
+    "flatcmds --depfile listing.d STRTCOLD > listing.txt";
+
+// make reads each path back as the file it names: a misread one would be a
+// missing file with an empty rule, which is never up to date.
+TEST_F(BuildRuleOverEscapedPaths, MakeReadsEachPathBack) {
+    const std::optional<std::string> make = test_support::find_in_path("make");
+    if (!make) GTEST_SKIP() << "make is not installed";
+    box.write("Makefile", "listing.txt:\n\t" + kCommand + "\n-include listing.d\n");
+    const std::vector<std::string> up_to_date = {*make, "--no-print-directory", "-q"};
+
+    const ChildResult r = run({*make});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_TRUE(listed_whole());
+    ASSERT_NE(box.read("listing.d").find("r\\ o\\#o\\:t$$s,@~+\xc3\xa9/G/"), std::string::npos);
+    EXPECT_EQ(run(up_to_date).status, 0) << box.read("listing.d");
+    touch_nested();
+    EXPECT_EQ(run(up_to_date).status, 1) << box.read("listing.d");
+}
+
+// Ninja keeps the paths that it read from the depfile in its log, as they
+// stand.
+TEST_F(BuildRuleOverEscapedPaths, NinjaReadsEachPathBack) {
+    const std::optional<std::string> ninja = test_support::find_in_path("ninja");
+    if (!ninja) GTEST_SKIP() << "ninja is not installed";
+    box.write("build.ninja", "rule listing\n  command = " + kCommand +
+                                 "\n  depfile = listing.d\n  deps = gcc\nbuild listing.txt: listing\n");
+
+    const ChildResult r = run({*ninja});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_TRUE(listed_whole());
+    const ChildResult deps = run({*ninja, "-t", "deps"});
+    EXPECT_NE(deps.out.find("\n    " + nested_ + "\n"), std::string::npos) << deps.out;
+    EXPECT_EQ(run({*ninja}).out, "ninja: no work to do.\n");
+    touch_nested();
+    EXPECT_NE(run({*ninja}).out.find("[1/1]"), std::string::npos);
+}
+
+} // namespace
