@@ -20,14 +20,17 @@ namespace {
 
 OpenFile files[kMaxFiles];
 char blocks[kMaxFiles][kBlockBytes];
+// Each file number's entry while it is taken, else null: a lookup is then
+// one load and its test (some 10 instructions a listed line).
+OpenFile* numbered[kMaxFiles];
 
 } // namespace
 
 std::span<OpenFile> all_files() { return files; }
 
 OpenFile* open_file(int16_t file_number) {
-    if (file_number < 0 || file_number >= kMaxFiles || files[file_number].kind == SlotUse::kFree) return nullptr;
-    return &files[file_number];
+    if (file_number < 0 || file_number >= kMaxFiles) return nullptr;
+    return numbered[file_number];
 }
 
 int16_t file_number_of(const OpenFile& f) { return static_cast<int16_t>(&f - files); }
@@ -72,6 +75,7 @@ void take_slot(OpenFile& slot, SlotUse kind, int fd, int16_t device, int16_t fil
     slot.type_info[kTypeInfoDeviceType] = device;
     slot.type_info[kTypeInfoFileCode] = file_code;
     if (is_writer(kind)) set_up_writer(slot);
+    numbered[index] = &slot;
     *file_number = index;
 }
 
@@ -87,6 +91,7 @@ int16_t close_entry(OpenFile& f) {
     const int16_t error = f.end > 0 && is_writer(f.kind) ? flush(f) : 0;
     if (!f.borrowed_fd) close(f.fd);
     f = OpenFile{};
+    numbered[file_number_of(f)] = nullptr;
     return error;
 }
 
@@ -94,6 +99,7 @@ void reset_files() {
     for (OpenFile& f : files) {
         if (f.kind != SlotUse::kFree && !f.borrowed_fd) close(f.fd);
         f = OpenFile{};
+        numbered[file_number_of(f)] = nullptr;
     }
 }
 
