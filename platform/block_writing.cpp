@@ -132,16 +132,15 @@ void reset_writing() { lost_write = 0; }
 
 namespace {
 
-// The LF goes behind the moved bytes by their address in a local: after the
-// call of memcpy the entry's block and end would be read again (at 7b7c5a0:
-// plain 228.9 instructions a listed line, 230.0 when read again; FILECHAIN
-// 635.8 and 644.5).
+// The entry's end is moved on, and the LF's place kept in a local, before
+// the call of memcpy, after which both would be read again (the bench row
+// "instructions per listed line").
 void add_to_block(OpenFile& f, const char* line, int16_t count) {
     const size_t bytes = static_cast<size_t>(count);
     char* const at = f.block + f.end;
+    f.end += bytes + 1;
     std::memcpy(at, line, bytes);
     at[bytes] = '\n';
-    f.end += bytes + 1;
 }
 
 // A terminal's line goes out at once, unless a BREAK answers it. Out of

@@ -21,7 +21,8 @@ namespace {
 OpenFile files[kMaxFiles];
 char blocks[kMaxFiles][kBlockBytes];
 // Each file number's entry while it is taken, else null: a lookup is then
-// one load and its test (some 10 instructions a listed line).
+// one load and its test, for the three or four of every listed line (the
+// bench row "instructions per listed line").
 OpenFile* numbered[kMaxFiles];
 
 } // namespace
