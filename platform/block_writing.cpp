@@ -4,11 +4,13 @@
 // WRITEEDIT write through here.
 #include "block_writing.h"
 
+#include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -61,8 +63,27 @@ private:
     sigset_t callers_;
 };
 
+// The bytes as whole lines of at most PIPE_BUF bytes a write, back to back:
+// each piece ends with the last LF within PIPE_BUF bytes of its start, or with
+// the LF of a longer line. The first failure stops the rest. Out of line:
+// once a block, it would crowd every line's path (the bench row
+// "instructions per listed line").
+[[gnu::noinline]] int write_pieces(int fd, const char* bytes, size_t count) {
+    while (count > 0) {
+        const size_t most = std::min<size_t>(count, PIPE_BUF);
+        const void* lf = memrchr(bytes, '\n', most);
+        if (lf == nullptr) lf = std::memchr(bytes + most, '\n', count - most);
+        const auto piece = static_cast<size_t>(static_cast<const char*>(lf) + 1 - bytes);
+        if (const int failure = write_all(fd, bytes, piece)) return failure;
+        bytes += piece;
+        count -= piece;
+    }
+    return 0;
+}
+
 int write_block(const OpenFile& f) {
     if (f.kind == SlotUse::kSink) return 0;
+    if (f.in_pieces) return write_pieces(f.fd, f.block, f.end);
     if (!f.hold_signals) return write_all(f.fd, f.block, f.end);
     const SignalsHeldOff held;
     return write_all(f.fd, f.block, f.end);

@@ -2,7 +2,6 @@
 // procedures and FILE_GETINFO_ answer from it.
 #include "file_table.h"
 
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,7 +52,8 @@ void set_up_writer(OpenFile& slot) {
     slot.size_at_open = st.st_size;
     if (slot.kind == SlotUse::kTerminal) return; // written line by line
     if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
-        slot.block_limit = PIPE_BUF;
+        slot.block_limit = kPipeBlockBytes;
+        slot.in_pieces = true;
         return;
     }
     slot.hold_signals = S_ISREG(st.st_mode);
