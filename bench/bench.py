@@ -71,7 +71,7 @@ def main():
     check_upper_case(flatcmds, upper, lower)
     check_baseline(main_tree, work)
     say(f"timing, {args.runs} runs of each")
-    rows, walls = timing_rows(flatcmds, floor, main_tree, work, args.runs)
+    rows, walls = timing_rows(flatcmds, floor, main_tree, work, args.runs, args.one_core)
     rows += case_row(flatcmds, upper, lower, work, args.runs, args.case_files)
     say("callgrind")
     instruction_table, per_line = instruction_rows(flatcmds, main_tree, tiny, work)

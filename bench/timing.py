@@ -5,29 +5,31 @@ from system_calls import PIPE_BUF
 from table import verdict
 from trees import TOP
 
-# Wall time against the floor program's into the same OUT kind. A pipe's is
-# 0.9 of its ratio at ec22159, before the pipe's blocks (2.44 and 1.97).
+# Wall time against the floor program's into the same OUT kind.
 WALL_TARGETS = {("file", ""): 3.1, ("file", ", FILECHAIN"): 2.3,
-                ("edit", ""): 3.1, ("edit", ", FILECHAIN"): 2.3,
-                ("pipe", ""): 2.2, ("pipe", ", FILECHAIN"): 1.77}
+                ("edit", ""): 3.1, ("edit", ", FILECHAIN"): 2.3}
+# Into a pipe, 0.9 of the ratio at ec22159, before the pipe's blocks: 1.96
+# and 1.45 on 15 cores, 2.56 and 2.91 on one.
+PIPE_TARGETS = {False: {"": 1.76, ", FILECHAIN": 1.31}, True: {"": 2.3, ", FILECHAIN": 2.62}}
 # A file in upper case costs a few lookups more than in lower case, never a
 # listing of its directory: a lookup that lists would make the ratio grow with
 # the tree (about 10 at 8000 files).
 CASE_RATIO = 3
 
 
-def timing_rows(flatcmds, floor, tree, work, runs):
+def timing_rows(flatcmds, floor, tree, work, runs, one_core):
     """Each OUT kind against the floor and against cat of the same bytes the
     same way, plain and with FILECHAIN, then against the baseline. The
     medians by (kind, listing) too: flatcmds', the floor's and cat's."""
     rows, walls = [], {}
     cases = [(kind, listing) for kind in OUTS for listing in LISTINGS]
+    targets = WALL_TARGETS | {("pipe", listing): t for listing, t in PIPE_TARGETS[one_core].items()}
     for kind, listing in cases:
         ours = flatcmds_run(flatcmds, tree, work, kind, listing)
         reference = cat_run(tree, work, kind, listing)
         walls[kind, listing] = measure(work, runs, ours, floor_run(floor, tree, work, kind, listing), reference)
         rows.append(floor_row(f"{OUTS[kind]}{listing}", walls[kind, listing], reference,
-                              WALL_TARGETS.get((kind, listing))))
+                              targets.get((kind, listing))))
     ours = flatcmds_run(flatcmds, tree, work, "file", "")
     baseline = Run("Python baseline", baseline_argv(), tree.env, work / "baseline.out")
     rows.append(wall_row("stdout > new file, vs the baseline", measure(work, runs, ours, baseline),
