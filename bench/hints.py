@@ -154,7 +154,7 @@ def main():
             copy = work / "without"
             subprocess.run(["rm", "-rf", str(copy)], check=True)
             export_head(copy)
-            where = ", ".join(take_out(copy, hint))
+            where = ", ".join(sorted(set(take_out(copy, hint))))
             say(f"without: {hint.name} ({where})")
             without = per_line(build(copy), tree, work)
             rows.append([hint.name, where, f'"{INSTRUCTIONS_ROW}"',
