@@ -175,7 +175,10 @@ void write_listed_line(const RunState& run) {
 // FILENAME_RESOLVE_, once a file, and the closing reports stay out of line,
 // each with its own figure.
 [[noreturn, gnu::flatten]] void list_tree(RunState& run) {
-    const TOKEN& file = TOKENAREA.TOKENS[0];
+    // A copy: for all the compiler knows, each byte stored in a line could
+    // change TOKENAREA, which would then be read again for every line (the
+    // bench row "instructions per listed line").
+    const TOKEN file = TOKENAREA.TOKENS[0];
     int16_t error_name_max = kNameBytes;
     run.stack.LEVEL = -1;
     run.stack.CAPACITY = kMaxChainedFiles;
