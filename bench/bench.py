@@ -32,6 +32,7 @@ def machine():
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--flatcmds", required=True)
+    parser.add_argument("--floor", required=True, help="the floor program, bench/floor.cpp")
     parser.add_argument("--flatcmds-without-lto",
                         help="the same build without link-time optimisation, for its instructions")
     parser.add_argument("--work", type=Path, required=True)
@@ -47,12 +48,18 @@ def main():
     parser.add_argument("--case-files", type=int, default=8000,
                         help="the files of the trees in upper and in lower case")
     parser.add_argument("--runs", type=int, default=9)
+    parser.add_argument("--one-core", action="store_true",
+                        help="every run on the first usable core, as taskset -c does, the pipe's reader too")
     args = parser.parse_args()
     flatcmds, work = str(Path(args.flatcmds).resolve()), args.work
+    floor = str(Path(args.floor).resolve())
+    if args.one_core:
+        os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
 
     say = lambda text: print(text, file=sys.stderr, flush=True)
     say(f"generating trees of {args.lines}, {args.tiny_lines} and {args.memory_lines} lines")
     main_tree = Tree(work, "main", args.lines, True)
+    main_tree.list_files(flatcmds)
     tiny = Tree(work, "tiny", args.tiny_lines, False)
     memory = [Tree(work, f"memory{i}", n, False) for i, n in enumerate(args.memory_lines)]
     say(f"generating trees of {args.case_files} files, host names in lower and in upper case")
@@ -64,7 +71,7 @@ def main():
     check_upper_case(flatcmds, upper, lower)
     check_baseline(main_tree, work)
     say(f"timing, {args.runs} runs of each")
-    rows, walls = timing_rows(flatcmds, main_tree, work, args.runs)
+    rows, walls = timing_rows(flatcmds, floor, main_tree, work, args.runs, args.one_core)
     rows += case_row(flatcmds, upper, lower, work, args.runs, args.case_files)
     say("callgrind")
     instruction_table, per_line = instruction_rows(flatcmds, main_tree, tiny, work)
@@ -79,7 +86,8 @@ def main():
     print(f"flatcmds bench: {machine()}; main tree {args.lines} listed lines "
           f"({main_tree.listing.stat().st_size / 2**20:.0f} MiB, with FILECHAIN "
           f"{main_tree.chain_listing.stat().st_size / 2**20:.0f} MiB), ten levels deep; "
-          f"wall time the median of {args.runs} runs, each pair run alternately")
+          f"wall time the median of {args.runs} runs, taken in turn"
+          f"{', all on one core' if args.one_core else ''}")
     print()
     print_table(rows)
     print()

@@ -8,7 +8,7 @@ from table import verdict
 from trees import TOP
 
 # Instructions per listed line of the whole run.
-INSTRUCTION_TARGETS = {"": 200, ", FILECHAIN": 700}
+INSTRUCTION_TARGETS = {"": 220, ", FILECHAIN": 520}
 
 
 def instructions(flatcmds, tree, work, args):

@@ -65,6 +65,13 @@ def flatcmds_run(flatcmds, tree, work, kind, listing):
     return Run("flatcmds", [flatcmds] + args, tree.env, work / "new.out" if kind == "file" else kind)
 
 
+def floor_run(floor, tree, work, kind, listing):
+    """The floor program (bench/floor.cpp) writing as many bytes as the
+    listing the same way; into a new file for the EDIT file."""
+    argv = [floor, str(tree.expected(listing)), str(tree.files)]
+    return Run("floor", argv, tree.env, kind if kind in ("null", "pipe") else work / "new.out")
+
+
 def cat_run(tree, work, kind, listing):
     """cat of the expected listing the same way; into a new file for the EDIT
     file."""
@@ -77,11 +84,13 @@ def baseline_argv():
     return [sys.executable, str(HERE / "flatten_baseline.py"), TOP]
 
 
-def measure_pair(work, runs, first, second):
-    """Medians of wall time and the largest peak of each, run alternately."""
-    samples = {first: [], second: []}
+def measure(work, runs, *measured):
+    """Medians of wall time and the largest peak of each, run in turn, each
+    round in the order of the one before moved on by one."""
+    samples = {run: [] for run in measured}
     for i in range(runs):
-        for run in (first, second) if i % 2 == 0 else (second, first):
+        for k in range(len(measured)):
+            run = measured[(i + k) % len(measured)]
             samples[run].append(run.once(work))
     return [(statistics.median(w for w, _ in samples[r]), max(m for _, m in samples[r]))
-            for r in (first, second)]
+            for r in measured]

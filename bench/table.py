@@ -6,8 +6,9 @@ def verdict(holds):
 
 
 def print_table(rows):
-    head = ["measure", "flatcmds", "reference", "ratio", "target", "holds"]
+    """The rows under one head; the wall times' against cat in the last column."""
+    head = ["measure", "flatcmds", "reference", "ratio", "target", "holds", "cat, for comparison"]
     print("| " + " | ".join(head) + " |")
     print("|" + "---|" * len(head))
     for row in rows:
-        print("| " + " | ".join(row) + " |")
+        print("| " + " | ".join(row + [""] * (len(head) - len(row))) + " |")

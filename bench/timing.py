@@ -1,36 +1,49 @@
 """Wall time and peak memory of flatcmds against what it is compared with."""
 
-from run import LISTINGS, OUTS, Run, baseline_argv, cat_run, flatcmds_run, measure_pair
+from run import LISTINGS, OUTS, Run, baseline_argv, cat_run, flatcmds_run, floor_run, measure
 from system_calls import PIPE_BUF
 from table import verdict
 from trees import TOP
 
-# Wall time against cat of as many bytes into a new file.
-WALL_TARGETS = {("file", ""): 3.0, ("file", ", FILECHAIN"): 3.5,
-                ("edit", ""): 3.0, ("edit", ", FILECHAIN"): 3.5}
+# Wall time against the floor program's into the same OUT kind.
+WALL_TARGETS = {("file", ""): 3.1, ("file", ", FILECHAIN"): 2.3,
+                ("edit", ""): 3.1, ("edit", ", FILECHAIN"): 2.3}
+# Into a pipe, 0.9 of the ratio at ec22159, before the pipe's blocks: 1.96
+# and 1.45 on 15 cores, 2.56 and 2.91 on one.
+PIPE_TARGETS = {False: {"": 1.76, ", FILECHAIN": 1.31}, True: {"": 2.3, ", FILECHAIN": 2.62}}
 # A file in upper case costs a few lookups more than in lower case, never a
 # listing of its directory: a lookup that lists would make the ratio grow with
 # the tree (about 10 at 8000 files).
 CASE_RATIO = 3
 
 
-def timing_rows(flatcmds, tree, work, runs):
-    """Each OUT kind against cat of the same bytes the same way, plain and
-    with FILECHAIN, then against the baseline. The medians by (kind,
-    listing) too."""
+def timing_rows(flatcmds, floor, tree, work, runs, one_core):
+    """Each OUT kind against the floor and against cat of the same bytes the
+    same way, plain and with FILECHAIN, then against the baseline. The
+    medians by (kind, listing) too: flatcmds', the floor's and cat's."""
     rows, walls = [], {}
     cases = [(kind, listing) for kind in OUTS for listing in LISTINGS]
+    targets = WALL_TARGETS | {("pipe", listing): t for listing, t in PIPE_TARGETS[one_core].items()}
     for kind, listing in cases:
         ours = flatcmds_run(flatcmds, tree, work, kind, listing)
         reference = cat_run(tree, work, kind, listing)
-        walls[kind, listing] = measure_pair(work, runs, ours, reference)
-        rows.append(wall_row(f"{OUTS[kind]}{listing}", walls[kind, listing], reference,
-                             WALL_TARGETS.get((kind, listing))))
+        walls[kind, listing] = measure(work, runs, ours, floor_run(floor, tree, work, kind, listing), reference)
+        rows.append(floor_row(f"{OUTS[kind]}{listing}", walls[kind, listing], reference,
+                              targets.get((kind, listing))))
     ours = flatcmds_run(flatcmds, tree, work, "file", "")
     baseline = Run("Python baseline", baseline_argv(), tree.env, work / "baseline.out")
-    rows.append(wall_row("stdout > new file, vs the baseline", measure_pair(work, runs, ours, baseline),
+    rows.append(wall_row("stdout > new file, vs the baseline", measure(work, runs, ours, baseline),
                          baseline, 1 / 20))
     return rows, walls
+
+
+def floor_row(label, measured, cat, target):
+    """flatcmds against the floor, with its target, and against cat."""
+    (wall, peak), (floor, _), (cat_wall, _) = measured
+    ratio = wall / floor
+    return [f"wall, {label}", f"{wall * 1000:.0f} ms, {peak / 1024:.1f} MiB", f"floor: {floor * 1000:.0f} ms",
+            f"{ratio:.2f}", f"<= {target:g}" if target else "", verdict(ratio <= target) if target else "",
+            f"{cat.label}: {cat_wall * 1000:.0f} ms, {wall / cat_wall:.2f}"]
 
 
 def wall_row(label, measured, reference, target):
@@ -39,7 +52,7 @@ def wall_row(label, measured, reference, target):
     faster = f", flatcmds {1 / ratio:.0f}x faster" if ratio < 1 else ""
     return [f"wall, {label}", f"{wall * 1000:.0f} ms, {peak / 1024:.1f} MiB",
             f"{reference.label}: {ref_wall * 1000:.0f} ms, {ref_peak / 1024:.1f} MiB{faster}",
-            f"{ratio:.2f}", f"<= {target:g}" if target else "", verdict(ratio <= target) if target else ""]
+            f"{ratio:.2f}", f"<= {target:g}", verdict(ratio <= target)]
 
 
 def case_row(flatcmds, upper, lower, work, runs, files):
@@ -47,7 +60,7 @@ def case_row(flatcmds, upper, lower, work, runs, files):
     case."""
     ours = Run("flatcmds", [flatcmds, TOP], upper.env, "null")
     reference = Run("flatcmds, lower case", [flatcmds, TOP], lower.env, "null")
-    (wall, peak), (ref_wall, _) = measure_pair(work, runs, ours, reference)
+    (wall, peak), (ref_wall, _) = measure(work, runs, ours, reference)
     ratio = wall / ref_wall
     return [[f"wall, upper-case host names, {files} files, OUT /dev/null", f"{wall * 1000:.0f} ms, {peak / 1024:.1f} MiB",
              f"the same tree in lower case: {ref_wall * 1000:.0f} ms", f"{ratio:.2f}", f"<= {CASE_RATIO}",
@@ -68,8 +81,8 @@ def pipe_note(walls, traces):
     same listing into /dev/null with its large blocks."""
     parts = []
     for listing in LISTINGS:
-        (pipe, _), (cat, _) = walls["pipe", listing]
-        (null, _), _ = walls["null", listing]
+        (pipe, _), _, (cat, _) = walls["pipe", listing]
+        (null, _) = walls["null", listing][0]
         pipe_writes, null_writes = (len(traces[kind, listing][0].writes) for kind in ("pipe", "null"))
         parts.append(f"{TOP}{listing} takes {pipe * 1000:.0f} ms, {pipe / cat:.2f} times cat into the "
                      f"same pipe ({(pipe - cat) * 1000:.0f} ms more) and {(pipe - null) * 1000:.0f} ms "

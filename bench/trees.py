@@ -30,6 +30,13 @@ class Tree:
         self.env = dict(os.environ, GUARDIAN_ROOT=str(self.root), GUARDIAN_NODE="\\BENCH",
                         GUARDIAN_DEFAULTS="$BENCH.STARTUP", GUARDIAN_OSVERSION="L21")
         self.edit = self.root / EDIT_OUT_PATH
+        self.files = work / f"{name}.files"
+
+    def list_files(self, flatcmds):
+        """The command files of the listing, one path a line, as flatcmds
+        --files gives them, in `files`."""
+        with open(self.files, "wb") as out:
+            subprocess.run([flatcmds, "--files", TOP], env=self.env, stdout=out, check=True)
 
     def expected(self, listing):
         """The generator's listing for the parameter text named `listing`."""

@@ -56,7 +56,7 @@ void move_shown(char* out, const char* name, int16_t count) {
 
 void STRIPMYNODENAME_(const char* name, int16_t name_length, char* out, int16_t out_max,
                       int16_t* out_length) {
-    const int16_t skip = name_length > 0 && name[0] == '\\' ? local_prefix_length(name, name_length) : 0;
+    const int16_t skip = local_prefix_length(name, name_length);
     const int16_t count = std::min<int16_t>(static_cast<int16_t>(name_length - skip), out_max);
     *out_length = count;
     move_shown(out, name + skip, count);

@@ -95,17 +95,17 @@ int16_t check_keyword() {
     help_and_refuse(StopReason::kUnknownKeyWord, {word.START, static_cast<size_t>(word.LEN)});
 }
 
-// Adds a name, as it is displayed, at OUTPTR.
-void add_display_name(const char* name, int16_t name_length) {
+// Adds a name, as it is displayed, at `at`: the byte after it.
+char* add_display_name(char* at, const char* name, int16_t name_length) {
     int16_t shown = 0;
-    STRIPMYNODENAME_(name, name_length, OUTPTR, kNameBytes, &shown);
-    OUTPTR += shown;
+    STRIPMYNODENAME_(name, name_length, at, kNameBytes, &shown);
+    return at + shown;
 }
 
 void add_number(int32_t value) { OUTPTR += DNUMOUT(OUTPTR, value, 10, nullptr); }
 
 void write_listed_line(const RunState& run) {
-    OUTPTR = OUTBUF;
+    char* at = OUTBUF;
     if (run.chain_switch) {
         // The entries walked by a pointer to the last one, found once: for all
         // the compiler knows, each byte stored in the line could change LEVEL
@@ -113,13 +113,13 @@ void write_listed_line(const RunState& run) {
         // index).
         const STACKENTRY* const last = run.stack.ENTRIES + run.stack.LEVEL;
         for (const STACKENTRY* entry = run.stack.ENTRIES; entry <= last; ++entry) {
-            add_display_name(entry->NAME, entry->NAMELEN);
-            *OUTPTR++ = ' ';
+            at = add_display_name(at, entry->NAME, entry->NAMELEN);
+            *at++ = ' ';
         }
-        OUTPTR[-1] = ':';
-        *OUTPTR++ = ' ';
+        at[-1] = ':';
+        *at++ = ' ';
     }
-    OUTPTR = move_bytes(OUTPTR, run.line, run.line_length);
+    OUTPTR = move_bytes(at, run.line, run.line_length);
     write_built_line();
 }
 
@@ -136,7 +136,7 @@ void write_listed_line(const RunState& run) {
     write_text_line("*** Error ***"sv);
     OUTPTR = move_text(OUTBUF, "File "sv);
     const char* const name = OUTPTR;
-    add_display_name(run.error_name, run.error_name_length);
+    OUTPTR = add_display_name(OUTPTR, run.error_name, run.error_name_length);
     // The stop's text is the name as shown, kept from the chain report's
     // lines, which overwrite it: a second display of it would keep the
     // display out of the listing loop (some 70 instructions a line with the
@@ -177,7 +177,10 @@ void write_listed_line(const RunState& run) {
 // FILENAME_RESOLVE_, once a file, and the closing reports stay out of line,
 // each with its own figure.
 [[noreturn, gnu::flatten]] void list_tree(RunState& run) {
-    const TOKEN& file = TOKENAREA.TOKENS[0];
+    // A copy: for all the compiler knows, each byte stored in a line could
+    // change TOKENAREA, which would then be read again for every line (the
+    // bench row "instructions per listed line").
+    const TOKEN file = TOKENAREA.TOKENS[0];
     int16_t error_name_max = kNameBytes;
     run.stack.LEVEL = -1;
     run.stack.CAPACITY = kMaxChainedFiles;

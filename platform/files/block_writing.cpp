@@ -4,9 +4,11 @@
 // WRITEEDIT write through here.
 #include "files/block_writing.h"
 
+#include <limits.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -22,11 +24,30 @@ namespace {
 
 int lost_write = 0; // errno of the first hand-over that lost lines
 
+// The bytes as whole lines of at most PIPE_BUF bytes a write, back to back:
+// each piece ends with the last LF within PIPE_BUF bytes of its start, or with
+// the LF of a longer line. The first failure stops the rest. Out of line:
+// once a block, it would crowd every line's path (the bench row
+// "instructions per listed line").
+[[gnu::noinline]] int write_pieces(int fd, const char* bytes, size_t count) {
+    while (count > 0) {
+        const size_t most = std::min<size_t>(count, PIPE_BUF);
+        const void* lf = memrchr(bytes, '\n', most);
+        if (lf == nullptr) lf = std::memchr(bytes + most, '\n', count - most);
+        const auto piece = static_cast<size_t>(static_cast<const char*>(lf) + 1 - bytes);
+        if (const int failure = platform::write_all(fd, bytes, piece)) return failure;
+        bytes += piece;
+        count -= piece;
+    }
+    return 0;
+}
+
 // The ending signals are held off while a block goes to a regular file, so
 // that they land between blocks and the file ends with a whole line. Never
 // while waiting on a pipe: Ctrl-C must stay useful there.
 int write_block(const OpenFile& f) {
     if (f.kind == OpenFileKind::kSink) return 0;
+    if (f.in_pieces) return write_pieces(f.fd, f.block, f.end);
     if (!f.hold_signals) return write_all(f.fd, f.block, f.end);
     const SignalsHeldOff held;
     return write_all(f.fd, f.block, f.end);
@@ -96,16 +117,15 @@ void reset_writing() { lost_write = 0; }
 
 namespace {
 
-// The LF goes behind the moved bytes by their address in a local: after the
-// call of memcpy the open file's block and end would be read again (at 7b7c5a0:
-// plain 228.9 instructions a listed line, 230.0 when read again; FILECHAIN
-// 635.8 and 644.5).
+// The open file's end is moved on, and the LF's place kept in a local, before
+// the call of memcpy, after which both would be read again (the bench row
+// "instructions per listed line").
 void add_to_block(OpenFile& f, const char* line, int16_t count) {
     const size_t bytes = static_cast<size_t>(count);
     char* const at = f.block + f.end;
+    f.end += bytes + 1;
     std::memcpy(at, line, bytes);
     at[bytes] = '\n';
-    f.end += bytes + 1;
 }
 
 // A terminal's line goes out at once, unless a BREAK answers it. Out of

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,69 @@ TEST(BlockWriting, EachHandOverFitsWhatOutIs) {
         EXPECT_EQ(got.unended, 0) << c.what << ": a write that does not end a line";
         EXPECT_EQ(got.held, c.held ? got.calls : 0) << c.what << ": writes with the ending signals held off";
         EXPECT_EQ(got.some_held, got.held) << c.what << ": writes with some ending signals held off";
+    }
+}
+
+// --- A pipe's block in pieces ---------------------------------------------------
+
+// The size of every host write in order, and those that did not end with an
+// LF; the write numbered `failing_write_number` (from 1) fails with EIO.
+std::vector<size_t> pieces;
+int unended_pieces = 0;
+size_t failing_write_number = 0;
+
+ssize_t piece_write(int, const void* bytes, size_t count) {
+    pieces.push_back(count);
+    unended_pieces += count == 0 || static_cast<const char*>(bytes)[count - 1] != '\n';
+    if (pieces.size() == failing_write_number) {
+        errno = EIO;
+        return -1;
+    }
+    return static_cast<ssize_t>(count);
+}
+
+// A pipe's block goes out in pieces of whole lines of at most PIPE_BUF bytes,
+// back to back; a lost piece is the last write of all.
+TEST(BlockWriting, APipesBlockGoesOutInWholeLinePieces) {
+    static_assert(platform::kPipeBlockBytes == 48 * 1024 && PIPE_BUF == 4096, "the writes below");
+    struct Case {
+        const char* what;
+        size_t line_bytes; // with its LF
+        int lines;
+        size_t failing;    // the write that fails, from 1; 0 for none
+        std::vector<size_t> writes;
+    };
+    const test_support::Sandbox box; // $TERM is looked up in its settings
+    std::vector<size_t> two_blocks(12, 4000);
+    two_blocks.insert(two_blocks.end(), {1000, 4000, 4000, 3000});
+    const Case cases[] = {
+        {"lines that end exactly at a piece's 4096th byte", 1024, 8, 0, {4096, 4096}},
+        {"a line across a piece's 4096th byte, in the next piece", 1000, 5, 0, {4000, 1000}},
+        {"lines that fill a block exactly", 1024, 48, 0, std::vector<size_t>(12, 4096)},
+        {"a line that does not fit in the rest of a block, in the next block", 1000, 60, 0, two_blocks},
+        {"a lost write in the middle of a block's pieces", 1000, 30, 3, {4000, 4000, 4000}},
+    };
+    for (const Case& c : cases) {
+        const auto child = run_in_child([&c] {
+            const int16_t file_number = standard_output_on([] {
+                int ends[2];
+                return pipe(ends) == 0 ? ends[1] : -1;
+            });
+            platform::host_write = piece_write;
+            failing_write_number = c.failing;
+            const std::string line(c.line_bytes - 1, 'x');
+            for (int i = 0; i < c.lines; ++i) write_record(file_number, line);
+            platform::flush_all();
+            // After a lost piece the next line is refused without a write.
+            if (c.failing != 0 && write_record(file_number, line) == 0) _exit(2);
+            platform::flush_all();
+            for (const size_t piece : pieces) std::fprintf(stderr, "%zu ", piece);
+            std::fprintf(stderr, "unended %d", unended_pieces);
+        });
+        ASSERT_EQ(child.status, 0) << c.what;
+        std::string expected;
+        for (const size_t piece : c.writes) expected += std::to_string(piece) + " ";
+        EXPECT_EQ(child.err, expected + "unended 0") << c.what;
     }
 }
 

@@ -2,7 +2,6 @@
 // procedures and FILE_GETINFO_ answer from it.
 #include "files/file_table.h"
 
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,14 +20,18 @@ namespace {
 OpenFile files[kMaxFiles];
 uint32_t opens = 0;
 char blocks[kMaxFiles][kBlockBytes];
+// Each file number's entry while it is taken, else null: a lookup is then
+// one load and its test, for the three or four of every listed line (the
+// bench row "instructions per listed line").
+OpenFile* numbered[kMaxFiles];
 
 } // namespace
 
 std::span<OpenFile> all_files() { return files; }
 
 OpenFile* open_file(int16_t file_number) {
-    if (file_number < 0 || file_number >= kMaxFiles || files[file_number].kind == OpenFileKind::kFree) return nullptr;
-    return &files[file_number];
+    if (file_number < 0 || file_number >= kMaxFiles) return nullptr;
+    return numbered[file_number];
 }
 
 int16_t file_number_of(const OpenFile& f) { return static_cast<int16_t>(&f - files); }
@@ -50,7 +53,8 @@ void set_up_writer(OpenFile& f) {
     f.size_at_open = st.st_size;
     if (f.kind == OpenFileKind::kTerminal) return; // written line by line
     if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
-        f.block_limit = PIPE_BUF;
+        f.block_limit = kPipeBlockBytes;
+        f.in_pieces = true;
         return;
     }
     f.hold_signals = S_ISREG(st.st_mode);
@@ -74,6 +78,7 @@ void take_open_file(OpenFile& f, OpenFileKind kind, int fd, int16_t device, int1
     f.type_info[kTypeInfoDeviceType] = device;
     f.type_info[kTypeInfoFileCode] = file_code;
     if (is_writer(kind)) set_up_writer(f);
+    numbered[index] = &f;
     *file_number = index;
 }
 
@@ -89,6 +94,7 @@ int16_t close_open_file(OpenFile& f) {
     const int16_t error = f.end > 0 && is_writer(f.kind) ? flush(f) : 0;
     if (!f.borrowed_fd) close(f.fd);
     f = OpenFile{};
+    numbered[file_number_of(f)] = nullptr;
     return error;
 }
 
@@ -96,6 +102,7 @@ void reset_files() {
     for (OpenFile& f : files) {
         if (f.kind != OpenFileKind::kFree && !f.borrowed_fd) close(f.fd);
         f = OpenFile{};
+        numbered[file_number_of(f)] = nullptr;
     }
 }
 

@@ -24,6 +24,13 @@ constexpr size_t kBlockBytes = 128 * 1024;
 // (bench/system_calls.py): 109 writes of 1023 to 1024 KiB on its 2 M-line
 // tree, where blocks of 128 KiB made 627 (9ed5e10).
 constexpr size_t kLargeBlockBytes = 1024 * 1024;
+// A writer's block for a pipe, a FIFO or a socket, handed over as whole-line
+// pieces of at most PIPE_BUF bytes written back to back: a reader on the same
+// core then runs once a block, not once a piece. Three quarters of the 64 KiB
+// that a pipe holds by default (a page a piece), so that a reader on another
+// core empties it before the next block, which a block of 64 KiB would wait
+// for each time (the bench rows "stdout piped to cat > /dev/null").
+constexpr size_t kPipeBlockBytes = 48 * 1024;
 
 // kSink: a writer in the home terminal's place that hands nothing to the
 // host, when the host's code asks for one.
@@ -37,6 +44,7 @@ struct alignas(128) OpenFile {
     size_t block_limit = 0;        // bytes of whole lines that one write hands over
     OpenFileKind kind = OpenFileKind::kFree;
     bool hold_signals = false;     // writer: a regular file, written with signals held off
+    bool in_pieces = false;        // writer: a pipe, FIFO or socket, written in pieces
     bool borrowed_fd = false;      // standard output, never closed
     bool host_at_end = false;      // reader: nothing more to read from the host
     int fd = -1;
@@ -66,9 +74,9 @@ OpenFile* free_open_file();
 // The file number of an open file.
 int16_t file_number_of(const OpenFile& f);
 // Takes `f` for the host file `fd` and gives its file number. A writer's
-// blocks follow what fd is: whole lines of at most PIPE_BUF bytes for a pipe,
-// FIFO or socket, whose writes of that size are never torn or merged; large
-// blocks otherwise.
+// blocks follow what fd is: for a pipe, FIFO or socket, blocks of
+// kPipeBlockBytes written as whole lines of at most PIPE_BUF bytes a write,
+// which are never torn or merged; large blocks otherwise.
 void take_open_file(OpenFile& f, OpenFileKind kind, int fd, int16_t device, int16_t file_code, int16_t* file_number);
 // Hands over what a writer still holds, closes the host file (standard
 // output stays open) and frees the open file.

@@ -128,15 +128,16 @@ bool same_in_two_words(const char* a, const char* b, size_t n) {
 
 } // namespace
 
-// Names of 4 to 16 bytes, as node prefixes (\A. to \SEVENCH.) mostly are,
-// in a word or two instead of a call. Tuned for a name compared with every
-// name shown: the bench row "instructions per listed line, OUT /dev/null,
-// FILECHAIN" (bench/callgrind.py), some 20 a name shown of 8f341f2's 1101
-// to 824 a line on a 200000-line tree.
-bool same_bytes(const char* a, const char* b, size_t n) {
-    if (n >= sizeof(uint32_t) && n <= sizeof(uint64_t)) return same_in_two_words<uint32_t>(a, b, n);
-    if (n > sizeof(uint64_t) && n <= 2 * sizeof(uint64_t)) return same_in_two_words<uint64_t>(a, b, n);
-    return std::memcmp(a, b, n) == 0;
+// Names of 4 to 16 bytes, as node prefixes (\\A. to \\SEVENCH.) mostly are,
+// in a word or two instead of a call; a negative count is past both ranges.
+// Tuned for a name compared with every name shown: the bench row
+// "instructions per listed line, OUT /dev/null, FILECHAIN" (bench/callgrind.py),
+// some 20 a name shown of 8f341f2's 1101 to 824 a line on a 200000-line tree.
+bool same_bytes(const char* a, const char* b, int16_t n) {
+    const auto count = static_cast<uint16_t>(n);
+    if (count - sizeof(uint32_t) <= sizeof(uint32_t)) return same_in_two_words<uint32_t>(a, b, count);
+    if (count - sizeof(uint64_t) - 1 < sizeof(uint64_t)) return same_in_two_words<uint64_t>(a, b, count);
+    return n >= 0 && std::memcmp(a, b, count) == 0;
 }
 
 bool same_upshifted(const char* a, const char* b, int16_t n) {
@@ -255,10 +256,10 @@ int16_t OLDFILENAME_TO_FILENAME_(const int16_t* old_name, char* file_name, int16
 }
 
 int16_t FILENAME_COMPARE_(const char* name1, int16_t len1, const char* name2, int16_t len2) {
-    if (len1 != len2 || len1 < 0) return 1;
+    if (len1 != len2) return 1;
     // Names equal byte for byte, as most equal names are, need no upshift.
-    if (platform::same_bytes(name1, name2, static_cast<size_t>(len1))) return 0;
-    return platform::same_upshifted(name1, name2, len1) ? 0 : 1;
+    if (platform::same_bytes(name1, name2, len1)) return 0;
+    return len1 >= 0 && platform::same_upshifted(name1, name2, len1) ? 0 : 1;
 }
 
 int16_t NODENUMBER_TO_NODENAME_(const int32_t* node_number, char* node_name, int16_t max_length,

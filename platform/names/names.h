@@ -23,7 +23,7 @@ constexpr size_t kLongestNodeName = 1 + kNodeChars;
 
 // The n bytes at a and at b are the same; the same but for the case of
 // their letters.
-bool same_bytes(const char* a, const char* b, size_t n);
+bool same_bytes(const char* a, const char* b, int16_t n);
 bool same_upshifted(const char* a, const char* b, int16_t n);
 
 // 1 to `max` ASCII letters and digits, a letter first: one part of a name.

@@ -1,0 +1,171 @@
+#!/usr/bin/env python3
+"""Measures every speed hint of the code with it and without it.
+
+A hint is a shape given to the code for the speed of the listing loop only:
+an attribute that keeps a procedure out of line or inlines it, an unrolled
+loop, a word compare in place of a call. Each is named below by the source
+text that holds it and the same text without it; the text is looked for in
+every source file of the commit, so that a hint is found wherever its file
+lives, and must be there exactly once.
+
+For the commit (git archive of HEAD) as it stands, and once more for each hint
+taken out, this builds flatcmds with the options that scripts/bench measures
+(RELEASE_OPTIONS in scripts/deps.sh), counts its instructions a listed line
+under callgrind over a generated tree of the bench's kind, plain and with
+FILECHAIN, OUT /dev/null, and prints one table: each hint, its row in the
+bench, its figures with and without it, and the commit measured.
+
+    python3 bench/hints.py [--lines N] [--only NAME ...]
+"""
+
+import argparse
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+from callgrind import instructions
+from run import LISTINGS
+from trees import HERE, TOP, Tree
+
+ROOT = HERE.parent
+SOURCES = ("*.cpp", "*.h")
+# The bench row that each hint is measured by.
+INSTRUCTIONS_ROW = "instructions per listed line"
+
+
+class Hint:
+    """A hint: its name, and the texts with it and without it, in pairs."""
+
+    def __init__(self, name, *edits):
+        self.name, self.edits = name, edits
+
+
+HINTS = [
+    Hint("list_tree flattened",
+         ("[[noreturn, gnu::flatten]] void list_tree", "[[noreturn]] void list_tree")),
+    Hint("the closing reports out of line",
+         *(("[[noreturn, gnu::noinline]] void report_" + name, "[[noreturn]] void report_" + name)
+           for name in ("success", "loop", "too_deep", "file_error"))),
+    Hint("FILENAME_RESOLVE_ out of line",
+         ("[[gnu::noinline]] int16_t FILENAME_RESOLVE_", "int16_t FILENAME_RESOLVE_")),
+    Hint("OPENEDIT_ out of line", ("[[gnu::noinline]] int16_t OPENEDIT_", "int16_t OPENEDIT_")),
+    Hint("note_reader_closed out of line",
+         ("[[gnu::noinline]] void note_reader_closed", "void note_reader_closed")),
+    Hint("refill out of line", ("[[gnu::noinline]] int16_t refill", "int16_t refill")),
+    Hint("write_terminal_line out of line",
+         ("[[gnu::noinline]] int16_t write_terminal_line", "int16_t write_terminal_line")),
+    Hint("write_pieces out of line", ("[[gnu::noinline]] int write_pieces", "int write_pieces")),
+    Hint("MATCH always inlined",
+         ("[[gnu::always_inline]] inline int16_t MATCH(", "inline int16_t MATCH(")),
+    Hint("MATCH's loop unrolled", ("#pragma GCC unroll 8\n    while (m != 0) {", "while (m != 0) {")),
+    Hint("the scanners four bytes a round",
+         ("for (;; at += 4)\n        for (int k = 0; k < 4; ++k)", "for (;; ++at)\n        for (int k = 0; k < 1; ++k)")),
+    Hint("take_line's chunks unrolled",
+         ("#pragma GCC unroll 8\n    for (size_t at = 0; at < window(max_length)", "for (size_t at = 0; at < window(max_length)")),
+    Hint("take_line with SSE2",
+         ('#include "line_take.h"\n\n#include <bit>', '#define FLATCMDS_PLAIN_LINES\n#include "line_take.h"\n\n#include <bit>')),
+    Hint("READOBEYFILE's entry looked up where LEVEL changes",
+         ("    for (;;) {\n        const int16_t error = GETLINEFROM(entry->NAME",
+          "    for (;;) {\n        entry = &stack->ENTRIES[stack->LEVEL];\n"
+          "        const int16_t error = GETLINEFROM(entry->NAME")),
+    Hint("the chain's entries walked by a pointer",
+         ("for (const STACKENTRY* entry = run.stack.ENTRIES; entry <= last; ++entry) {",
+          "for (int16_t k = 0; k <= run.stack.LEVEL; ++k) {\n"
+          "            const STACKENTRY* entry = &run.stack.ENTRIES[k];")),
+    Hint("a writer's end moved on before the line's copy",
+         ("    f.end += bytes + 1;\n    std::memcpy(at, line, bytes);\n    at[bytes] = '\\n';\n",
+          "    std::memcpy(at, line, bytes);\n    at[bytes] = '\\n';\n    f.end += bytes + 1;\n")),
+    Hint("file numbers in a table of taken entries",
+         ("    return numbered[file_number];",
+          "    return files[file_number].kind == SlotUse::kFree ? nullptr : &files[file_number];")),
+    Hint("FILENAME_COMPARE_ in words",
+         ("    if (count - sizeof(uint32_t) <= sizeof(uint32_t)) return same_in_two_words<uint32_t>(a, b, count);\n"
+          "    if (count - sizeof(uint64_t) - 1 < sizeof(uint64_t)) return same_in_two_words<uint64_t>(a, b, count);\n",
+          "")),
+    Hint("the local node's name moved as a word",
+         ("if (max_length < static_cast<int16_t>(host::kNodeNameBytes)) {", "if (max_length >= 0) {")),
+    Hint("the name shown moved by its length",
+         ("    move_shown(out, name + skip, count);", "    std::memcpy(out, name + skip, static_cast<size_t>(count));")),
+    Hint("every name compared with the local prefix",
+         ("const int16_t skip = local_prefix_length(name, name_length);",
+          "const int16_t skip = name_length > 0 && name[0] == '\\\\' ? local_prefix_length(name, name_length) : 0;")),
+]
+
+
+def release_options():
+    """RELEASE_OPTIONS of scripts/deps.sh, as its shell holds them."""
+    script = '. scripts/deps.sh; printf "%s\\0" "${RELEASE_OPTIONS[@]}"'
+    out = subprocess.run(["bash", "-c", script], cwd=ROOT, stdout=subprocess.PIPE, check=True).stdout
+    return out.decode().split("\0")[:-1]
+
+
+def export_head(to):
+    """The commit's files in `to`, and the commit's short name."""
+    to.mkdir()
+    archive = subprocess.run(["git", "archive", "HEAD"], cwd=ROOT, stdout=subprocess.PIPE, check=True).stdout
+    subprocess.run(["tar", "-x", "-C", str(to)], input=archive, check=True)
+    return subprocess.run(["git", "rev-parse", "--short", "HEAD"], cwd=ROOT, stdout=subprocess.PIPE,
+                          text=True, check=True).stdout.strip()
+
+
+def take_out(tree, hint):
+    """Each text of the hint replaced by its text without it; the files
+    changed, relative to the tree."""
+    changed = []
+    for with_it, without in hint.edits:
+        holders = [p for pattern in SOURCES for p in tree.rglob(pattern) if with_it in p.read_text()]
+        if len(holders) != 1 or holders[0].read_text().count(with_it) != 1:
+            raise SystemExit(f"{hint.name}: {len(holders)} files hold {with_it!r}, and it must be once in one")
+        holders[0].write_text(holders[0].read_text().replace(with_it, without))
+        changed.append(str(holders[0].relative_to(tree)))
+    return changed
+
+
+def build(tree):
+    """flatcmds of the tree, built with the release options."""
+    out = tree / "build"
+    quiet = {"stdout": subprocess.DEVNULL, "check": True}
+    subprocess.run(["cmake", "-S", str(tree), "-B", str(out)] + release_options() + ["-DBUILD_TESTING=OFF"], **quiet)
+    subprocess.run(["cmake", "--build", str(out), "-j8", "--target", "flatcmds"], **quiet)
+    return str(out / "flatcmds")
+
+
+def per_line(flatcmds, tree, work):
+    return [instructions(flatcmds, tree, work, [TOP] + words) / tree.lines for words in LISTINGS.values()]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--lines", type=int, default=2_000_000, help="the listed lines of the tree")
+    parser.add_argument("--only", nargs="+", help="the hints to measure, by name")
+    args = parser.parse_args()
+    hints = [h for h in HINTS if not args.only or h.name in args.only]
+    say = lambda text: print(text, file=sys.stderr, flush=True)
+    with tempfile.TemporaryDirectory(prefix="flatcmds-hints.") as temp:
+        work = Path(temp)
+        say(f"generating a tree of {args.lines} lines")
+        tree = Tree(work, "main", args.lines, False)
+        commit = export_head(work / "head")
+        say(f"{commit} as it stands")
+        with_all = per_line(build(work / "head"), tree, work)
+        rows = []
+        for hint in hints:
+            copy = work / "without"
+            subprocess.run(["rm", "-rf", str(copy)], check=True)
+            export_head(copy)
+            where = ", ".join(sorted(set(take_out(copy, hint))))
+            say(f"without: {hint.name} ({where})")
+            without = per_line(build(copy), tree, work)
+            rows.append([hint.name, where, f'"{INSTRUCTIONS_ROW}"',
+                         " / ".join(f"{n:.1f}" for n in with_all), " / ".join(f"{n:.1f}" for n in without),
+                         commit])
+    head = ["hint", "where", "bench row", "with it (plain / FILECHAIN)", "without it", "commit"]
+    print("| " + " | ".join(head) + " |")
+    print("|" + "---|" * len(head))
+    for row in rows:
+        print("| " + " | ".join(row) + " |")
+
+
+if __name__ == "__main__":
+    main()
