@@ -52,15 +52,20 @@ bool one_obey_file_name(Arguments after) {
     return words.empty() || (words.size() == 1 && !words[0].starts_with('/') && !is_help_option(words[0]));
 }
 
+// The arguments joined by blanks, as the stand-in joins them, without the
+// blanks before them.
+std::string joined(Arguments words) {
+    std::string text;
+    for (const std::string_view word : words) text += std::string(word) + " ";
+    return text.substr(std::min(text.find_first_not_of(' '), text.size()));
+}
+
 // The OBEY file name as typed: the first word after the run-option list, or
 // the first word of all where the text begins with a run-option list that
 // the stand-in refused.
 std::string outermost_as_typed(Arguments words, bool options_refused) {
-    std::string text;
-    for (const std::string_view word : words) text += std::string(word) + " ";
-    const size_t start = text.find_first_not_of(' ');
-    if (start == std::string::npos) return {};
-    std::string_view rest = std::string_view(text).substr(start);
+    const std::string text = joined(words);
+    std::string_view rest = text;
     if (rest.starts_with('/') && !options_refused) rest.remove_prefix(std::min(rest.find('/', 1), rest.size() - 1) + 1);
     const size_t first = rest.find_first_not_of(kSeparators);
     if (first == std::string_view::npos) return {};
@@ -93,12 +98,7 @@ int start_program(Arguments words, reports::Watching watching, platform::MainPro
 
 // The command line after --depfile FILE: a listing's, which no host option
 // begins.
-bool is_listing(Arguments words) {
-    std::string text;
-    for (const std::string_view word : words) text += std::string(word) + " ";
-    const size_t start = text.find_first_not_of(' ');
-    return !words.empty() && (start == std::string::npos || !std::string_view(text).substr(start).starts_with("--"));
-}
+bool is_listing(Arguments words) { return !words.empty() && !joined(words).starts_with("--"); }
 
 int show_what_is_read(Arguments after, std::string_view option, reports::Shown shown) {
     if (!one_obey_file_name(after)) return refuse_usage(std::string(option) + " takes one OBEY file name");
