@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -36,36 +37,12 @@ std::string physical_path(std::string_view path) {
     return (top == "/" ? top : top + "/") + std::string(word);
 }
 
-std::vector<std::string_view> words_of(std::string_view path) {
-    std::vector<std::string_view> words;
-    for (size_t at = 0; at < path.size();) {
-        const size_t end = std::min(path.find('/', at), path.size());
-        if (end > at) words.push_back(path.substr(at, end - at));
-        at = end + 1;
-    }
-    return words;
-}
-
-// An absolute path relative to the absolute directory `from`, with ../
-// where it lies elsewhere.
-std::string relative_to(std::string_view path, std::string_view from) {
-    const std::vector<std::string_view> to = words_of(path);
-    const std::vector<std::string_view> here = words_of(from);
-    size_t common = 0;
-    while (common < to.size() && common < here.size() && to[common] == here[common]) ++common;
-    std::string relative;
-    for (size_t up = common; up < here.size(); ++up) relative += "../";
-    for (size_t down = common; down < to.size(); ++down) relative += std::string(to[down]) + "/";
-    if (!relative.empty()) relative.pop_back();
-    return relative;
-}
-
 // OUT's host file as the rule names it from the current directory, both
 // taken physically: whatever links lead there, make runs in getcwd().
 std::string target_of(std::string_view out_path) {
     char cwd[PATH_MAX];
     if (getcwd(cwd, sizeof cwd) == nullptr) return physical_path(out_path);
-    return relative_to(physical_path(out_path), cwd);
+    return std::filesystem::path(physical_path(out_path)).lexically_relative(cwd).string();
 }
 
 bool is_plain(char c) {
