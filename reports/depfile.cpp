@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "platform/errors.h"
 #include "platform/host_writes.h"
