@@ -26,7 +26,7 @@ int16_t local_prefix_length(const char* name, int16_t name_length) {
 // The first and the last `Word` bytes of the `count` at `from`, which are
 // all of them when `count` is Word to twice that; the two moves overlap.
 template <size_t Word>
-void move_ends(char* out, const char* from, int16_t count) {
+void move_ends(char* out, const char* from, size_t count) {
     std::memcpy(out, from, Word);
     std::memcpy(out + count - Word, from + count - Word, Word);
 }
@@ -37,9 +37,9 @@ void move_ends(char* out, const char* from, int16_t count) {
 // most of them in the range tested first (at 7b7c5a0: FILECHAIN 635.8
 // instructions a listed line; 663.4 with 16-byte moves from 16 bytes and a
 // call below, 663.0 with these ranges tested from the shortest).
-void move_shown(char* out, const char* name, int16_t count) {
-    constexpr int16_t kShortWord = 8;
-    constexpr int16_t kLongWord = 16;
+void move_shown(char* out, const char* name, size_t count) {
+    constexpr size_t kShortWord = 8;
+    constexpr size_t kLongWord = 16;
     if (count > kLongWord && count <= 2 * kLongWord) {
         move_ends<kLongWord>(out, name, count);
     } else if (count >= kShortWord && count <= 2 * kShortWord) {
@@ -48,7 +48,7 @@ void move_shown(char* out, const char* name, int16_t count) {
         std::memcpy(out + kLongWord, name + kLongWord, kLongWord);
         move_ends<kLongWord>(out, name, count);
     } else {
-        std::memcpy(out, name, static_cast<size_t>(count));
+        std::memcpy(out, name, count);
     }
 }
 
@@ -59,7 +59,7 @@ void STRIPMYNODENAME_(const char* name, int16_t name_length, char* out, int16_t 
     const int16_t skip = local_prefix_length(name, name_length);
     const int16_t count = std::min<int16_t>(static_cast<int16_t>(name_length - skip), out_max);
     *out_length = count;
-    move_shown(out, name + skip, count);
+    move_shown(out, name + skip, static_cast<size_t>(count));
 }
 
 // A second entry name, kept for callers outside this program.
