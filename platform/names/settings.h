@@ -22,7 +22,7 @@ struct Settings {
     // The same with its backslash, blank-filled to one word, which
     // NODENUMBER_TO_NODENAME_ gives whole.
     char node_name[kLongestNodeName];
-    int16_t node_name_length;
+    uint8_t node_name_length;
     std::string volume;    // default volume: upper case, without the $
     std::string subvolume; // default subvolume: upper case
     bool defaults_fell_back; // GUARDIAN_DEFAULTS unset and cwd not a subvolume
