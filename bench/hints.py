@@ -3,17 +3,19 @@
 
 A hint is a shape given to the code for the speed of the listing loop only:
 an attribute that keeps a procedure out of line or inlines it, an unrolled
-loop, a word compare in place of a call. Each is named below by the source
+loop, a word compare in place of a call, a type or a layout chosen for it. Each is named below by the source
 text that holds it and the same text without it; the text is looked for in
 every source file of the commit, so that a hint is found wherever its file
 lives, and must be there exactly once.
 
 For the commit (git archive of HEAD) as it stands, and once more for each hint
-taken out, this builds flatcmds with the options that scripts/bench measures
-(RELEASE_OPTIONS in scripts/deps.sh), counts its instructions a listed line
-under callgrind over a generated tree of the bench's kind, plain and with
-FILECHAIN, OUT /dev/null, and prints one table: each hint, its row in the
-bench, its figures with and without it, and the commit measured.
+taken out, this builds flatcmds as scripts/bench does (the `release` preset of
+CMakePresets.json), counts its instructions a listed line under callgrind over
+a generated tree of the bench's kind, plain and with FILECHAIN, OUT /dev/null
+(the bench rows "instructions per listed line"), and prints one table: each
+hint, where it is, its figures with and without it, and the commit measured.
+The README's Performance section keeps that table, and each hint's comment
+names its row there.
 
     python3 bench/hints.py [--lines N] [--only NAME ...]
 """
@@ -30,8 +32,6 @@ from trees import HERE, TOP, Tree
 
 ROOT = HERE.parent
 SOURCES = ("*.cpp", "*.h")
-# The bench row that each hint is measured by.
-INSTRUCTIONS_ROW = "instructions per listed line"
 
 
 class Hint:
@@ -44,14 +44,19 @@ class Hint:
 HINTS = [
     Hint("list_tree flattened",
          ("[[noreturn, gnu::flatten]] void list_tree", "[[noreturn]] void list_tree")),
+    Hint("the top file's token copied before the listing loop",
+         ("    const TOKEN file = TOKENAREA.TOKENS[0];", "    const TOKEN& file = TOKENAREA.TOKENS[0];")),
     Hint("the closing reports out of line",
          *(("[[noreturn, gnu::noinline]] void report_" + name, "[[noreturn]] void report_" + name)
            for name in ("success", "loop", "too_deep", "file_error"))),
+    Hint("the looping name kept from its display",
+         ("const char* const looping_end = move_bytes(looping, name, static_cast<int16_t>(OUTPTR - name));",
+          "const char* const looping_end = add_display_name(looping, run.error_name, run.error_name_length);")),
     Hint("FILENAME_RESOLVE_ out of line",
          ("[[gnu::noinline]] int16_t FILENAME_RESOLVE_", "int16_t FILENAME_RESOLVE_")),
     Hint("OPENEDIT_ out of line", ("[[gnu::noinline]] int16_t OPENEDIT_", "int16_t OPENEDIT_")),
-    Hint("note_reader_closed out of line",
-         ("[[gnu::noinline]] void note_reader_closed", "void note_reader_closed")),
+    Hint("tell_reader_closed out of line",
+         ("[[gnu::noinline]] void tell_reader_closed", "void tell_reader_closed")),
     Hint("refill out of line", ("[[gnu::noinline]] int16_t refill", "int16_t refill")),
     Hint("write_terminal_line out of line",
          ("[[gnu::noinline]] int16_t write_terminal_line", "int16_t write_terminal_line")),
@@ -64,7 +69,8 @@ HINTS = [
     Hint("take_line's chunks unrolled",
          ("#pragma GCC unroll 8\n    for (size_t at = 0; at < window(max_length)", "for (size_t at = 0; at < window(max_length)")),
     Hint("take_line with SSE2",
-         ('#include "line_take.h"\n\n#include <bit>', '#define FLATCMDS_PLAIN_LINES\n#include "line_take.h"\n\n#include <bit>')),
+         ('#include "files/line_take.h"\n\n#include <bit>',
+          '#define FLATCMDS_PLAIN_LINES\n#include "files/line_take.h"\n\n#include <bit>')),
     Hint("READOBEYFILE's entry looked up where LEVEL changes",
          ("    for (;;) {\n        const int16_t error = GETLINEFROM(entry->NAME",
           "    for (;;) {\n        entry = &stack->ENTRIES[stack->LEVEL];\n"
@@ -78,26 +84,25 @@ HINTS = [
           "    std::memcpy(at, line, bytes);\n    at[bytes] = '\\n';\n    f.end += bytes + 1;\n")),
     Hint("file numbers in a table of taken entries",
          ("    return numbered[file_number];",
-          "    return files[file_number].kind == SlotUse::kFree ? nullptr : &files[file_number];")),
+          "    return files[file_number].kind == OpenFileKind::kFree ? nullptr : &files[file_number];")),
+    Hint("an open file in 128 bytes",
+         ("struct alignas(128) OpenFile {", "struct OpenFile {"),
+         ("static_assert(sizeof(OpenFile) == 128);\n", "")),
     Hint("FILENAME_COMPARE_ in words",
          ("    if (count - sizeof(uint32_t) <= sizeof(uint32_t)) return same_in_two_words<uint32_t>(a, b, count);\n"
           "    if (count - sizeof(uint64_t) - 1 < sizeof(uint64_t)) return same_in_two_words<uint64_t>(a, b, count);\n",
           "")),
     Hint("the local node's name moved as a word",
-         ("if (max_length < static_cast<int16_t>(host::kNodeNameBytes)) {", "if (max_length >= 0) {")),
+         ("if (max_length < static_cast<int16_t>(platform::kLongestNodeName)) {", "if (max_length >= 0) {")),
+    Hint("the local node name's length in a byte",
+         ("    uint8_t node_name_length;", "    int16_t node_name_length;")),
     Hint("the name shown moved by its length",
-         ("    move_shown(out, name + skip, count);", "    std::memcpy(out, name + skip, static_cast<size_t>(count));")),
+         ("    move_shown(out, name + skip, static_cast<size_t>(count));",
+          "    std::memcpy(out, name + skip, static_cast<size_t>(count));")),
     Hint("every name compared with the local prefix",
          ("const int16_t skip = local_prefix_length(name, name_length);",
           "const int16_t skip = name_length > 0 && name[0] == '\\\\' ? local_prefix_length(name, name_length) : 0;")),
 ]
-
-
-def release_options():
-    """RELEASE_OPTIONS of scripts/deps.sh, as its shell holds them."""
-    script = '. scripts/deps.sh; printf "%s\\0" "${RELEASE_OPTIONS[@]}"'
-    out = subprocess.run(["bash", "-c", script], cwd=ROOT, stdout=subprocess.PIPE, check=True).stdout
-    return out.decode().split("\0")[:-1]
 
 
 def export_head(to):
@@ -123,12 +128,11 @@ def take_out(tree, hint):
 
 
 def build(tree):
-    """flatcmds of the tree, built with the release options."""
-    out = tree / "build"
-    quiet = {"stdout": subprocess.DEVNULL, "check": True}
-    subprocess.run(["cmake", "-S", str(tree), "-B", str(out)] + release_options() + ["-DBUILD_TESTING=OFF"], **quiet)
-    subprocess.run(["cmake", "--build", str(out), "-j8", "--target", "flatcmds"], **quiet)
-    return str(out / "flatcmds")
+    """flatcmds of the tree, built by its `release` preset."""
+    quiet = {"cwd": tree, "stdout": subprocess.DEVNULL, "check": True}
+    subprocess.run(["cmake", "--preset", "release"], **quiet)
+    subprocess.run(["cmake", "--build", "--preset", "release", "-j8"], **quiet)
+    return str(tree / "build" / "release" / "flatcmds")
 
 
 def per_line(flatcmds, tree, work):
@@ -149,7 +153,9 @@ def main():
         commit = export_head(work / "head")
         say(f"{commit} as it stands")
         with_all = per_line(build(work / "head"), tree, work)
-        rows = []
+        head = ["hint", "where", "with it (plain / FILECHAIN)", "without it", "commit"]
+        print("| " + " | ".join(head) + " |")
+        print("|" + "---|" * len(head), flush=True)
         for hint in hints:
             copy = work / "without"
             subprocess.run(["rm", "-rf", str(copy)], check=True)
@@ -157,14 +163,8 @@ def main():
             where = ", ".join(sorted(set(take_out(copy, hint))))
             say(f"without: {hint.name} ({where})")
             without = per_line(build(copy), tree, work)
-            rows.append([hint.name, where, f'"{INSTRUCTIONS_ROW}"',
-                         " / ".join(f"{n:.1f}" for n in with_all), " / ".join(f"{n:.1f}" for n in without),
-                         commit])
-    head = ["hint", "where", "bench row", "with it (plain / FILECHAIN)", "without it", "commit"]
-    print("| " + " | ".join(head) + " |")
-    print("|" + "---|" * len(head))
-    for row in rows:
-        print("| " + " | ".join(row) + " |")
+            figures = [" / ".join(f"{n:.1f}" for n in run) for run in (with_all, without)]
+            print("| " + " | ".join([hint.name, where] + figures + [commit]) + " |", flush=True)
 
 
 if __name__ == "__main__":
