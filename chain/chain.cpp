@@ -155,9 +155,8 @@ int16_t READOBEYFILE(const char* name, int16_t name_length, char* line, int16_t 
     const ErrorNameOutputs err{error_name, error_name_max, error_name_length};
     if (stack->LEVEL == -1) start_listing(stack);
     // The entry at LEVEL, looked up again only where LEVEL changes: after a
-    // push and at a file's end (at 7b7c5a0: plain 228.9 instructions a
-    // listed line, 237.0 when looked up for every line read; FILECHAIN 635.8
-    // and 648.5).
+    // push and at a file's end, not for every line read (the README's speed
+    // hint "READOBEYFILE's entry looked up where LEVEL changes").
     STACKENTRY* entry = &stack->ENTRIES[stack->LEVEL];
     if (entry->FNUM == -1) name_entry(entry, name, name_length);
     for (;;) {

@@ -11,7 +11,9 @@ namespace {
 constexpr int16_t kChainIndentBlanks = 20;
 
 // Bytes of `name` to skip for display: the local node's name and its period
-// when the name begins with them, else none.
+// when the name begins with them, else none. Every name is compared, without
+// a test of its first byte, which would cost more than the compare (the
+// README's speed hint "every name compared with the local prefix").
 int16_t local_prefix_length(const char* name, int16_t name_length) {
     char prefix[kNodeNameRoom + 1];
     int16_t node_name_length = 0;
@@ -33,10 +35,10 @@ void move_ends(char* out, const char* from, size_t count) {
 
 // Moves exactly `count` bytes, by its range: 17 to 32 bytes in two 16-byte
 // moves, 8 to 16 in two 8-byte ones, 33 to 48 in three 16-byte ones, any
-// other count by a call. A name shown is 11 to 25 bytes on the bench's tree,
-// most of them in the range tested first (at 7b7c5a0: FILECHAIN 635.8
-// instructions a listed line; 663.4 with 16-byte moves from 16 bytes and a
-// call below, 663.0 with these ranges tested from the shortest).
+// other count by a call, which costs more than the moves for a name's few
+// bytes (the README's speed hint "the name shown moved by its length"). A
+// name shown is 11 to 25 bytes on the bench's tree, most of them in the
+// range tested first.
 void move_shown(char* out, const char* name, size_t count) {
     constexpr size_t kShortWord = 8;
     constexpr size_t kLongWord = 16;

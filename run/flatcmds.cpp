@@ -108,9 +108,9 @@ void write_listed_line(const RunState& run) {
     char* at = OUTBUF;
     if (run.chain_switch) {
         // The entries walked by a pointer to the last one, found once: for all
-        // the compiler knows, each byte stored in the line could change LEVEL
-        // (at 7b7c5a0: FILECHAIN 635.8 instructions a listed line, 668.1 by
-        // index).
+        // the compiler knows, each byte stored in the line could change LEVEL,
+        // which an index would read again for every name (the README's speed
+        // hint "the chain's entries walked by a pointer").
         const STACKENTRY* const last = run.stack.ENTRIES + run.stack.LEVEL;
         for (const STACKENTRY* entry = run.stack.ENTRIES; entry <= last; ++entry) {
             at = add_display_name(at, entry->NAME, entry->NAMELEN);
@@ -124,9 +124,8 @@ void write_listed_line(const RunState& run) {
 }
 
 // The closing reports run once; out of line, so that the flattened listing
-// loop below holds only what each line runs (inlined: plain 261.1
-// instructions a listed line instead of 229.4, FILECHAIN 704.6 instead of
-// 653.0).
+// loop below holds only what each line runs (the README's speed hint "the
+// closing reports out of line").
 [[noreturn, gnu::noinline]] void report_success() {
     write_text_line("Read successful"sv);
     end_run(kCompleted);
@@ -139,8 +138,8 @@ void write_listed_line(const RunState& run) {
     OUTPTR = add_display_name(OUTPTR, run.error_name, run.error_name_length);
     // The stop's text is the name as shown, kept from the chain report's
     // lines, which overwrite it: a second display of it would keep the
-    // display out of the listing loop (some 70 instructions a line with the
-    // file chain).
+    // display out of the listing loop (the README's speed hint "the looping
+    // name kept from its display").
     char looping[kNameBytes];
     const char* const looping_end = move_bytes(looping, name, static_cast<int16_t>(OUTPTR - name));
     OUTPTR = move_text(OUTPTR, " calles itself!"sv);
@@ -172,14 +171,15 @@ void write_listed_line(const RunState& run) {
 }
 
 // One piece for the compiler: every call that a line makes, down to the
-// block append, inlined into the loop (plain 229.4 instructions a listed
-// line, 240.9 without; FILECHAIN 653.0, 1025.8 without). OPENEDIT_ and
-// FILENAME_RESOLVE_, once a file, and the closing reports stay out of line,
-// each with its own figure.
+// block append, inlined into the loop, where the values that a line's calls
+// share stay in registers (the README's speed hint "list_tree flattened").
+// OPENEDIT_ and FILENAME_RESOLVE_, once a file, and the closing reports stay
+// out of line, each with a hint of its own.
 [[noreturn, gnu::flatten]] void list_tree(RunState& run) {
     // A copy: for all the compiler knows, each byte stored in a line could
     // change TOKENAREA, which would then be read again for every line (the
-    // bench row "instructions per listed line").
+    // README's speed hint "the top file's token copied before the listing
+    // loop").
     const TOKEN file = TOKENAREA.TOKENS[0];
     int16_t error_name_max = kNameBytes;
     run.stack.LEVEL = -1;

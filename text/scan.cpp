@@ -14,8 +14,9 @@ unsigned char low_byte(int16_t test) { return static_cast<unsigned char>(test & 
 // The first byte from `at` on for which `stops` holds, and the flag, which
 // says whether it is the zero byte. Four bytes a round, each read only after
 // the one before it failed to stop the scan, so that nothing past the stopping
-// byte is read; the test is then all that a byte costs (some 5 instructions a
-// listed line fewer than one byte a round).
+// byte is read; the test is then all that a byte costs, with the loop's count
+// and jump once in four bytes (the README's speed hint "the scanners four
+// bytes a round").
 template <typename Stops>
 char* scan(unsigned char* at, int16_t* flag, Stops stops) {
     for (;; at += 4)
@@ -53,8 +54,8 @@ bool pair_matches(const MatchContext& context, unsigned char p, unsigned char t)
 
 // 0 when the first n text bytes match the first m pattern bytes. Works from
 // the ends backwards. Always inlined: a caller's fixed pattern then unrolls
-// the loop into a few comparisons (without it a listed line costs some 79
-// instructions more).
+// the loop into a few comparisons (the README's speed hint "MATCH always
+// inlined").
 [[gnu::always_inline]] inline int16_t MATCH(const MatchContext& context, int16_t n, int16_t m);
 
 // The asterisk at pattern byte m - 1 absorbs the last 0, 1, ... n text bytes
@@ -68,7 +69,7 @@ int16_t match_asterisk(const MatchContext& context, int16_t n, int16_t m) {
 
 inline int16_t MATCH(const MatchContext& context, int16_t n, int16_t m) {
     // Unrolled for the short fixed patterns, whose bytes then fold into
-    // constant comparisons (some 15 instructions a listed line).
+    // constant comparisons (the README's speed hint "MATCH's loop unrolled").
 #pragma GCC unroll 8
     while (m != 0) {
         const unsigned char p = context.pattern[m - 1];

@@ -26,7 +26,8 @@ constexpr int32_t kRecordStep = 1000;
 // most files). At the host's end the
 // last line gets the LF that it lacks, and then the file ends (1). A block
 // without an LF holds more than any reader's limit (21). Out of line: once a
-// block, it would crowd every line's read (about 5 instructions a listed line).
+// block, it would crowd every line's read (the README's speed hint "refill
+// out of line").
 [[gnu::noinline]] int16_t refill(OpenFile& f) {
     const size_t unread = f.end - f.begin;
     if (unread == kBlockBytes) return file_error::kIllegalCount;

@@ -213,8 +213,8 @@ int16_t FILE_OPEN_(const char* name, int16_t length, int16_t* file_number) {
 }
 
 // An open for reading that fails is told to the observer. Once a file: out of
-// line in the flattened listing loop (inlined: plain 252.0 instructions a
-// listed line instead of 229.4, FILECHAIN 660.3 instead of 653.0).
+// line in the flattened listing loop, whose line path it would crowd (the
+// README's speed hint "OPENEDIT_ out of line").
 [[gnu::noinline]] int16_t OPENEDIT_(const char* name, int16_t length, int16_t* file_number,
                                     const int16_t* access) {
     *file_number = -1;

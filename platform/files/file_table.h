@@ -20,9 +20,8 @@ constexpr int kMaxFiles = 16;
 // behind it.
 constexpr size_t kBlockBytes = 128 * 1024;
 // A writer's block for files and devices: the file system's cost is per
-// call, so few large writes. The bench row "system calls, stdout > new file"
-// (bench/system_calls.py): 109 writes of 1023 to 1024 KiB on its 2 M-line
-// tree, where blocks of 128 KiB made 627 (9ed5e10).
+// call, so few large writes (the bench row "system calls, stdout > new file"
+// of bench/system_calls.py counts them).
 constexpr size_t kLargeBlockBytes = 1024 * 1024;
 // A writer's block for a pipe, a FIFO or a socket, handed over as whole-line
 // pieces of at most PIPE_BUF bytes written back to back: a reader on the same
@@ -36,8 +35,8 @@ constexpr size_t kPipeBlockBytes = 48 * 1024;
 // host, when the host's code asks for one.
 enum class OpenFileKind : uint8_t { kFree, kEditReader, kEditWriter, kStream, kTerminal, kSink };
 
-// 128 bytes an open file: a file number's is then found by a shift (some
-// 6 instructions a listed line).
+// 128 bytes an open file: a file number's is then found by a shift (the
+// README's speed hint "an open file in 128 bytes").
 struct alignas(128) OpenFile {
     char* block = nullptr;         // this open file's block of the file's bytes
     std::unique_ptr<char[]> large; // a writer's large block, when it has one

@@ -1,10 +1,8 @@
 // The one-pass line read, 16 bytes at a time: with SSE2 where the machine
 // has it (every x86-64), in plain C++ elsewhere or with FLATCMDS_PLAIN_LINES.
 // Reads only the block's valid bytes and writes only the caller's buffer.
-// Measured by the bench row "instructions per listed line, OUT /dev/null"
-// (bench/callgrind.py) and by BM_READOBEYFILE (bench/micro.cpp): c15615f
-// took 34 instructions off each line, 283.87 to 249.71 (with FILECHAIN
-// 1155.81 to 1121.65) on 500000 lines.
+// SSE2 finds a chunk's LF in one compare (the README's speed hint "take_line
+// with SSE2"; BM_READOBEYFILE of bench/micro.cpp times it).
 #include "files/line_take.h"
 
 #include <bit>
@@ -57,8 +55,9 @@ size_t window(int16_t max_length) { return (static_cast<size_t>(max_length) / kC
 TakenLine take_line(const char* begin, const char* end, char* buffer, int16_t max_length) {
     if (max_length < 0 || static_cast<size_t>(end - begin) < window(max_length)) return kNotTaken;
     // Unrolled for a limit below 128 bytes, whose window is at most eight
-    // chunks: they then need no count. 15.9 of c15615f's 34 instructions a
-    // line, in the row above, whose lines are read with a limit of 123.
+    // chunks: they then need no count, and a line, read with a limit of 123,
+    // takes the unrolled chunks (the README's speed hint "take_line's chunks
+    // unrolled").
 #pragma GCC unroll 8
     for (size_t at = 0; at < window(max_length); at += kChunk) {
         const unsigned lfs = lf_bits(begin + at);

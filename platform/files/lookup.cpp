@@ -158,9 +158,9 @@ int16_t find_file(const platform::Name& name, std::string& path, struct stat& st
     platform::before_lookup();
     // One lookup for a name that the host has in lower case instead of two
     // for each of its parts, and its status the caller's: a command file
-    // opened then costs this stat and the open's fstat. The bench row
-    // "stat-family calls per command file opened" (bench/system_calls.py):
-    // 2.00, where it was 3 (8f341f2).
+    // opened then costs this stat and the open's fstat (the bench row
+    // "stat-family calls per command file opened" of bench/system_calls.py
+    // counts them).
     path = lower_case_path(name);
     if (stat(path.c_str(), &st) == 0) return 0;
     std::string volume, subvolume;

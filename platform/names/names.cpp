@@ -130,9 +130,8 @@ bool same_in_two_words(const char* a, const char* b, size_t n) {
 
 // Names of 4 to 16 bytes, as node prefixes (\\A. to \\SEVENCH.) mostly are,
 // in a word or two instead of a call; a negative count is past both ranges.
-// Tuned for a name compared with every name shown: the bench row
-// "instructions per listed line, OUT /dev/null, FILECHAIN" (bench/callgrind.py),
-// some 20 a name shown of 8f341f2's 1101 to 824 a line on a 200000-line tree.
+// For the local prefix, compared with every name shown (the README's speed
+// hint "FILENAME_COMPARE_ in words").
 bool same_bytes(const char* a, const char* b, int16_t n) {
     const auto count = static_cast<uint16_t>(n);
     if (count - sizeof(uint32_t) <= sizeof(uint32_t)) return same_in_two_words<uint32_t>(a, b, count);
@@ -231,9 +230,8 @@ int16_t OLDFILENAME_TO_FILENAME_(const int16_t* old_name, char* file_name, int16
     return 0;
 }
 
-// Once a file: out of line in the flattened listing loop (inlined: plain
-// 238.0 instructions a listed line instead of 229.4, FILECHAIN 645.3 instead
-// of 653.0; plain weighs more).
+// Once a file: out of line in the flattened listing loop, whose line path it
+// would crowd (the README's speed hint "FILENAME_RESOLVE_ out of line").
 [[gnu::noinline]] int16_t FILENAME_RESOLVE_(const char* partial_name, int16_t partial_length,
                                             char* full_name, int16_t max_length, int16_t* full_length,
                                             int16_t /*options*/) {
@@ -265,10 +263,8 @@ int16_t FILENAME_COMPARE_(const char* name1, int16_t len1, const char* name2, in
 int16_t NODENUMBER_TO_NODENAME_(const int32_t* node_number, char* node_name, int16_t max_length,
                                 int16_t* name_length) {
     // The local node's name is one word of the settings, moved whole where
-    // the room holds it. Tuned for a name asked for with every name shown:
-    // the bench row "instructions per listed line, OUT /dev/null, FILECHAIN"
-    // (bench/callgrind.py), part of 8f341f2's 1101 to 824 a line on a
-    // 200000-line tree.
+    // the room holds it: it is asked for with every name shown (the README's
+    // speed hint "the local node's name moved as a word").
     if (node_number == nullptr) {
         const platform::Settings& s = platform::settings();
         if (max_length < static_cast<int16_t>(platform::kLongestNodeName)) {

@@ -20,7 +20,9 @@ struct Settings {
     std::string root;
     std::string node;      // local node name: upper case, without the backslash
     // The same with its backslash, blank-filled to one word, which
-    // NODENUMBER_TO_NODENAME_ gives whole.
+    // NODENUMBER_TO_NODENAME_ gives whole. Its length in a byte: the local
+    // prefix's length is then known to be small and positive (the README's
+    // speed hint "the local node name's length in a byte").
     char node_name[kLongestNodeName];
     uint8_t node_name_length;
     std::string volume;    // default volume: upper case, without the $

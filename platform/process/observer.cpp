@@ -53,8 +53,8 @@ void tell_reader_opened(const OpenFile& f, std::string_view path, std::string_vi
 }
 
 // Once a file, but reached from CLOSEEDIT inside the flattened listing loop:
-// out of line there (inlined: plain 233.6 instructions a listed line instead
-// of 230.8, FILECHAIN 655.2 instead of 645.3).
+// out of line there, so that it does not crowd the line's path (the README's
+// speed hint "tell_reader_closed out of line").
 [[gnu::noinline]] void tell_reader_closed(const OpenFile& f) {
     if (observer == nullptr) return;
     const ReaderEnd end = end_of(f);
