@@ -134,14 +134,11 @@ void write_listed_line(const RunState& run) {
 [[noreturn, gnu::noinline]] void report_loop(const RunState& run) {
     write_text_line("*** Error ***"sv);
     OUTPTR = move_text(OUTBUF, "File "sv);
-    const char* const name = OUTPTR;
     OUTPTR = add_display_name(OUTPTR, run.error_name, run.error_name_length);
-    // The stop's text is the name as shown, kept from the chain report's
-    // lines, which overwrite it: a second display of it would keep the
-    // display out of the listing loop (the README's speed hint "the looping
-    // name kept from its display").
+    // The stop's text is the name as shown, out of OUTBUF, which the chain
+    // report's lines overwrite.
     char looping[kNameBytes];
-    const char* const looping_end = move_bytes(looping, name, static_cast<int16_t>(OUTPTR - name));
+    const char* const looping_end = add_display_name(looping, run.error_name, run.error_name_length);
     OUTPTR = move_text(OUTPTR, " calles itself!"sv);
     write_built_line();
     PRINTFILECHAIN(&run.stack);

@@ -53,10 +53,8 @@ bool pair_matches(const MatchContext& context, unsigned char p, unsigned char t)
 }
 
 // 0 when the first n text bytes match the first m pattern bytes. Works from
-// the ends backwards. Always inlined: a caller's fixed pattern then unrolls
-// the loop into a few comparisons (the README's speed hint "MATCH always
-// inlined").
-[[gnu::always_inline]] inline int16_t MATCH(const MatchContext& context, int16_t n, int16_t m);
+// the ends backwards.
+inline int16_t MATCH(const MatchContext& context, int16_t n, int16_t m);
 
 // The asterisk at pattern byte m - 1 absorbs the last 0, 1, ... n text bytes
 // in turn. MATCH recurses only through here.
@@ -68,9 +66,6 @@ int16_t match_asterisk(const MatchContext& context, int16_t n, int16_t m) {
 }
 
 inline int16_t MATCH(const MatchContext& context, int16_t n, int16_t m) {
-    // Unrolled for the short fixed patterns, whose bytes then fold into
-    // constant comparisons (the README's speed hint "MATCH's loop unrolled").
-#pragma GCC unroll 8
     while (m != 0) {
         const unsigned char p = context.pattern[m - 1];
         if (p == kAsterisk) return match_asterisk(context, n, m);

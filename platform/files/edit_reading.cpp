@@ -23,12 +23,10 @@ constexpr int32_t kRecordStep = 1000;
 
 // Moves the unread bytes to the block's start and reads behind them, never
 // past the bytes that the file is read to (its size when it was opened, for
-// most files). At the host's end the
-// last line gets the LF that it lacks, and then the file ends (1). A block
-// without an LF holds more than any reader's limit (21). Out of line: once a
-// block, it would crowd every line's read (the README's speed hint "refill
-// out of line").
-[[gnu::noinline]] int16_t refill(OpenFile& f) {
+// most files). At the host's end the last line gets the LF that it lacks,
+// and then the file ends (1). A block without an LF holds more than any
+// reader's limit (21).
+int16_t refill(OpenFile& f) {
     const size_t unread = f.end - f.begin;
     if (unread == kBlockBytes) return file_error::kIllegalCount;
     std::memmove(f.block, f.block + f.begin, unread);

@@ -35,9 +35,7 @@ constexpr size_t kPipeBlockBytes = 48 * 1024;
 // host, when the host's code asks for one.
 enum class OpenFileKind : uint8_t { kFree, kEditReader, kEditWriter, kStream, kTerminal, kSink };
 
-// 128 bytes an open file: a file number's is then found by a shift (the
-// README's speed hint "an open file in 128 bytes").
-struct alignas(128) OpenFile {
+struct OpenFile {
     char* block = nullptr;         // this open file's block of the file's bytes
     std::unique_ptr<char[]> large; // a writer's large block, when it has one
     size_t block_limit = 0;        // bytes of whole lines that one write hands over
@@ -59,7 +57,6 @@ struct alignas(128) OpenFile {
     ino_t ino = 0;                 //   that file is opened as a command file,
     off_t size_at_open = 0;        //   which then reads only what it held
 };
-static_assert(sizeof(OpenFile) == 128);
 
 inline bool is_edit(OpenFileKind kind) { return kind == OpenFileKind::kEditReader || kind == OpenFileKind::kEditWriter; }
 inline bool is_writer(OpenFileKind kind) { return kind != OpenFileKind::kFree && kind != OpenFileKind::kEditReader; }

@@ -54,11 +54,6 @@ size_t window(int16_t max_length) { return (static_cast<size_t>(max_length) / kC
 
 TakenLine take_line(const char* begin, const char* end, char* buffer, int16_t max_length) {
     if (max_length < 0 || static_cast<size_t>(end - begin) < window(max_length)) return kNotTaken;
-    // Unrolled for a limit below 128 bytes, whose window is at most eight
-    // chunks: they then need no count, and a line, read with a limit of 123,
-    // takes the unrolled chunks (the README's speed hint "take_line's chunks
-    // unrolled").
-#pragma GCC unroll 8
     for (size_t at = 0; at < window(max_length); at += kChunk) {
         const unsigned lfs = lf_bits(begin + at);
         if (lfs == 0) {
