@@ -2,11 +2,11 @@
 """Measures every speed hint of the code with it and without it.
 
 A hint is a shape given to the code for the speed of the listing loop only:
-an attribute that keeps a procedure out of line or inlines it, an unrolled
-loop, a word compare in place of a call, a type or a layout chosen for it. Each is named below by the source
-text that holds it and the same text without it; the text is looked for in
-every source file of the commit, so that a hint is found wherever its file
-lives, and must be there exactly once.
+an attribute that keeps a procedure out of line or flattens one, an unrolled
+loop, a word compare in place of a call, a type or a layout chosen for it.
+Each is named below by the source text that holds it and the same text
+without it; the text is looked for in every source file of the commit, so
+that a hint is found wherever its file lives, and must be there exactly once.
 
 For the commit (git archive of HEAD) as it stands, and once more for each hint
 taken out, this builds flatcmds as scripts/bench does (the `release` preset of
@@ -52,8 +52,6 @@ HINTS = [
     Hint("FILENAME_RESOLVE_ out of line",
          ("[[gnu::noinline]] int16_t FILENAME_RESOLVE_", "int16_t FILENAME_RESOLVE_")),
     Hint("OPENEDIT_ out of line", ("[[gnu::noinline]] int16_t OPENEDIT_", "int16_t OPENEDIT_")),
-    Hint("tell_reader_closed out of line",
-         ("[[gnu::noinline]] void tell_reader_closed", "void tell_reader_closed")),
     Hint("write_terminal_line out of line",
          ("[[gnu::noinline]] int16_t write_terminal_line", "int16_t write_terminal_line")),
     Hint("write_pieces out of line", ("[[gnu::noinline]] int write_pieces", "int write_pieces")),

@@ -52,10 +52,7 @@ void tell_reader_opened(const OpenFile& f, std::string_view path, std::string_vi
     observer->reader_opened({file_number_of(f), path, name, open.all().first(open.count - 1)});
 }
 
-// Once a file, but reached from CLOSEEDIT inside the flattened listing loop:
-// out of line there, so that it does not crowd the line's path (the README's
-// speed hint "tell_reader_closed out of line").
-[[gnu::noinline]] void tell_reader_closed(const OpenFile& f) {
+void tell_reader_closed(const OpenFile& f) {
     if (observer == nullptr) return;
     const ReaderEnd end = end_of(f);
     const int16_t error = end == ReaderEnd::kReadFailed ? f.last_error : 0;
