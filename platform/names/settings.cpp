@@ -33,9 +33,10 @@ constexpr const char* kDefaultNode = "LOCAL";
 constexpr const char* kDefaultVolume = "SYSTEM";
 constexpr const char* kDefaultSubvolume = "SYSTEM";
 
-// Keeps the first fault only: configure reports one line.
-bool keep_first_fault(std::string& problem, const std::string& fault) {
-    if (problem.empty()) problem = fault;
+// Keeps the first fault only, with the value as set, escaped: configure
+// reports one line. A path's backslashes are doubled, a name's are not.
+bool keep_first_fault(std::string& problem, const std::string& fault, std::string_view value, bool path) {
+    if (problem.empty()) problem = fault + ": " + escaped_for_line(value, path);
     return false;
 }
 
@@ -89,12 +90,13 @@ bool root_setting(const std::string& cwd, Settings& s, std::string& problem) {
     const char* value = std::getenv("GUARDIAN_ROOT");
     s.root_found = true;
     const std::string given = value != nullptr && *value != '\0' ? absolute_path(value, cwd) : "";
-    if (!given.empty() && is_directory(given)) {
+    s.root_set = !given.empty() && is_directory(given);
+    if (s.root_set) {
         s.root = given;
         return true;
     }
     s.root_found = default_root(cwd, s.root) || value != nullptr;
-    return value == nullptr || keep_first_fault(problem, "GUARDIAN_ROOT is not a directory");
+    return value == nullptr || keep_first_fault(problem, "GUARDIAN_ROOT is not a directory", value, true);
 }
 
 bool node_setting(std::string& node, std::string& problem) {
@@ -107,7 +109,8 @@ bool node_setting(std::string& node, std::string& problem) {
     node = node_of_host_name(gethostname(host_name, HOST_NAME_MAX) == 0 ? host_name : "");
     return value == nullptr ||
            keep_first_fault(problem, "GUARDIAN_NODE is not \\ and " + one_to(kNodeChars) +
-                                         " letters and digits, a letter first");
+                                         " letters and digits, a letter first",
+                                    value, false);
 }
 
 // $VOL.SUBVOL, in either case.
@@ -144,7 +147,8 @@ bool defaults_setting(const std::string& cwd, Settings& s, std::string& problem)
     }
     return value == nullptr ||
            keep_first_fault(problem, "GUARDIAN_DEFAULTS is not $VOL.SUBVOL (" + one_to(kVolumeChars) + " and " +
-                                         one_to(kSubvolumeChars) + " letters and digits, each a letter first)");
+                                         one_to(kSubvolumeChars) + " letters and digits, each a letter first)",
+                                    value, false);
 }
 
 uint16_t release_code(char letter, int number) {
@@ -162,7 +166,8 @@ bool release_setting(uint16_t& os_version, std::string& problem) {
     }
     os_version = release_code(kDefaultReleaseLetter, kDefaultReleaseNumber);
     return raw == nullptr ||
-           keep_first_fault(problem, "GUARDIAN_OSVERSION is not a capital letter and a number from 0 to 99");
+           keep_first_fault(problem, "GUARDIAN_OSVERSION is not a capital letter and a number from 0 to 99", value,
+                            false);
 }
 
 // The node table: the nodes other than the local one that have a directory

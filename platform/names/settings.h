@@ -30,6 +30,7 @@ struct Settings {
     bool defaults_fell_back; // GUARDIAN_DEFAULTS unset and cwd not a subvolume
     uint16_t os_version;   // as TOSVERSION reports it
     bool root_found;       // GUARDIAN_ROOT is set, or a G directory was found
+    bool root_set;         // GUARDIAN_ROOT set the root
     // The nodes numbered from 1, in this order: each directory under <root>/E/
     // with a legal node name other than the local node's, upper case, as they
     // were at the start of the run.

@@ -19,6 +19,23 @@ void skip_written(iovec*& parts, int& count, size_t n) {
 
 } // namespace
 
+std::string platform::escaped_for_line(std::string_view text, bool backslash_too) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') shown += "\\n";
+        else if (c == '\t') shown += "\\t";
+        else if (c == '\r') shown += "\\r";
+        else if (byte < 32 || byte == 127) {
+            shown += '\\';
+            for (const int shift : {6, 3, 0}) shown += static_cast<char>('0' + ((byte >> shift) & 7));
+        } else if (c == '\\' && backslash_too) shown += "\\\\";
+        else shown += c;
+    }
+    return shown;
+}
+
 void platform::say_on_stderr(std::string_view line) {
     char lf = '\n';
     iovec parts[2] = {{const_cast<char*>(line.data()), line.size()}, {&lf, 1}};

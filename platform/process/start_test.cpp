@@ -85,18 +85,25 @@ TEST_F(SettingsTest, MalformedSettingsAreRefusedWithOneLineNamingTheVariable) {
     }
 }
 
-// Each line gives the limits of what the variable takes.
+// Each line gives the limits of what the variable takes, then its value,
+// escaped: a path's backslash doubled, a name's kept.
 TEST_F(SettingsTest, EachMalformedSettingHasItsOwnLine) {
     const struct {
         const char* variable;
         const char* value;
         const char* line;
     } cases[] = {
-        {"GUARDIAN_ROOT", "/dev/null", "GUARDIAN_ROOT is not a directory"},
-        {"GUARDIAN_NODE", "\\ABCDEFGH", "GUARDIAN_NODE is not \\ and 1 to 7 letters and digits, a letter first"},
+        {"GUARDIAN_ROOT", "/dev/null", "GUARDIAN_ROOT is not a directory: /dev/null"},
+        {"GUARDIAN_ROOT", "/srv/c\nm\\d\x7f", "GUARDIAN_ROOT is not a directory: /srv/c\\nm\\\\d\\177"},
+        {"GUARDIAN_NODE", "\\ABCDEFGH",
+         "GUARDIAN_NODE is not \\ and 1 to 7 letters and digits, a letter first: \\ABCDEFGH"},
+        {"GUARDIAN_NODE", "\\AB\tC",
+         "GUARDIAN_NODE is not \\ and 1 to 7 letters and digits, a letter first: \\AB\\tC"},
         {"GUARDIAN_DEFAULTS", "$SYSTEMX.S",
-         "GUARDIAN_DEFAULTS is not $VOL.SUBVOL (1 to 6 and 1 to 8 letters and digits, each a letter first)"},
-        {"GUARDIAN_OSVERSION", "L100", "GUARDIAN_OSVERSION is not a capital letter and a number from 0 to 99"},
+         "GUARDIAN_DEFAULTS is not $VOL.SUBVOL (1 to 6 and 1 to 8 letters and digits, each a letter first): "
+         "$SYSTEMX.S"},
+        {"GUARDIAN_OSVERSION", "L100",
+         "GUARDIAN_OSVERSION is not a capital letter and a number from 0 to 99: L100"},
     };
     for (const auto& c : cases) {
         std::string error;
