@@ -94,9 +94,10 @@ private:
 };
 
 // The lines of place on standard error, or under --tree the tree's last
-// line instead; then what standard output shows handed to the host. While
-// OUT is a terminal the listing has shown its closing message there, and
-// nothing more is said.
+// line instead, after what standard output shows is handed to the host.
+// They are written whatever OUT is: while OUT is a terminal they follow the
+// listing's closing message there, and an editor's compile command, which
+// runs the listing on a terminal of its own, still finds the places.
 bool Reports::stopping(const platform::Stop& stop) {
     const std::string words = stop.reason != nullptr ? what_went_wrong(stop, record_.fault()) : "";
     const bool stopped_short = stop.completion_code == exit_status::kStoppedShort && stop.reason != nullptr;
@@ -104,7 +105,7 @@ bool Reports::stopping(const platform::Stop& stop) {
     if (stopped_short && in_tree) end_tree(words);
     out_.put_lines(watching_.after_listing);
     const int16_t error = out_.hand_over();
-    if (stop.reason != nullptr && !platform::out_is_terminal()) {
+    if (stop.reason != nullptr) {
         if (stop.completion_code == exit_status::kUsageError) say_wrong_parameters(words);
         else if (stopped_short && !in_tree) say_where(words, record_.fault());
     }

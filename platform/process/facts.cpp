@@ -6,11 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <span>
 #include <vector>
 
-#include "files/file_table.h"
 #include "files/lookup.h"
 #include "names/names.h"
 #include "names/settings.h"
@@ -79,11 +77,6 @@ OutFile out_file() {
     if (!name.process) return disk_file(name);
     if (name.volume == kHomeTerminal) return standard_output();
     return {name.volume == kSpooler ? OutKind::kSpoolerJob : OutKind::kProcess, {}};
-}
-
-bool out_is_terminal() {
-    const std::span<OpenFile> files = all_files();
-    return std::any_of(files.begin(), files.end(), [](const OpenFile& f) { return f.kind == OpenFileKind::kTerminal; });
 }
 
 const std::string& current_directory() { return settings().cwd; }

@@ -296,20 +296,25 @@ std::vector<Case> cases() {
         {.name = "BlanksBeforeRunOptions", .tree = kATree, .args = {" /OUT X/ A"}, .out = listing_of_a({"a1"}),
          .out_file = local("X")},
 
-        // On a terminal OUT the closing message says why; nothing goes to
-        // standard error.
+        // On a terminal OUT the closing message says why, and standard error
+        // says it too, with the places.
         {.name = "NestedFileMissingOnATerminal",
          .tree = {{local("A"), "a1\nobey b\n"}, {local("B"), "O MISSING\n"}}, .args = {"A"},
          .out = cat({banner(), {"a1", "Error 11 while accessing OBEY file: \\PROD.$SYSTEM.STARTUP.MISSING",
                                 "$SYSTEM.STARTUP.A", " $SYSTEM.STARTUP.B", "  $SYSTEM.STARTUP.MISSING",
-                                "Read aborted"}}), .status = 1, .terminal = true},
+                                "Read aborted"}}), .status = 1,
+         .err = said({place("B", 1) + "$SYSTEM.STARTUP.MISSING: " + kNoSuchFile, place("A", 2) + "obeyed from here"}),
+         .terminal = true},
         {.name = "CallsItselfOnATerminal", .tree = {{local("A"), "OBEY A\n"}}, .args = {"A"},
          .out = cat({banner(), {"*** Error ***", "File $SYSTEM.STARTUP.A calles itself!", "$SYSTEM.STARTUP.A",
-                                " $SYSTEM.STARTUP.A", "Read aborted"}}), .status = 1, .terminal = true},
+                                " $SYSTEM.STARTUP.A", "Read aborted"}}), .status = 1,
+         .err = said({place("A", 1) + "$SYSTEM.STARTUP.A calls itself"}), .terminal = true},
         {.name = "NoParametersOnATerminal", .tree = kATree, .args = {},
-         .out = cat({{"OBEY File name missing"}, kHelp}), .status = 2, .terminal = true},
+         .out = cat({{"OBEY File name missing"}, kHelp}), .status = 2,
+         .err = said({"OBEY file name missing"}) + kTryHelp, .terminal = true},
         {.name = "UnknownKeyWordOnATerminal", .tree = kATree, .args = {"A", "X"},
-         .out = cat({banner(), {"Unknown key word used"}, kHelp}), .status = 2, .terminal = true},
+         .out = cat({banner(), {"Unknown key word used"}, kHelp}), .status = 2,
+         .err = said({"unknown key word: X"}) + kTryHelp, .terminal = true},
 
         // The bundled example tree lists whole.
         {.name = "ExampleTree", .tree = {}, .args = {"STRTCOLD,", "FILECHAIN"},

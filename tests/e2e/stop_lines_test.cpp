@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 #include <optional>
 #include <string>
 #include <vector>
@@ -132,6 +133,74 @@ TEST_P(StopLines, EachEarlyEndIsSaidOnItsLinesWithTheBytesEscaped) {
 INSTANTIATE_TEST_SUITE_P(EarlyEnds, StopLines, testing::ValuesIn(stop_cases()),
                          [](const testing::TestParamInfo<StopCase>& info) { return info.param.name; });
 
+// What a run shows on a pseudo-terminal as its standard output, with
+// standard error a pipe or that terminal itself, as an editor's compile
+// command runs it: the terminal's text with its CR LF line ends as LF, and
+// what went through the pipe.
+struct OnATerminal {
+    int status;
+    std::string shown;
+    std::string err;
+};
+
+OnATerminal run_on_a_terminal(const Command& command, bool err_on_the_terminal) {
+    test_support::Terminal terminal;
+    int err_pipe[2];
+    if (pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
+    test_support::Child child(
+        [&] {
+            dup2(err_on_the_terminal ? STDOUT_FILENO : err_pipe[1], STDERR_FILENO);
+            close_range(3, ~0U, 0);
+            if (chdir(command.cwd.c_str()) != 0) _exit(126);
+            std::vector<std::string> args = command.argv, env;
+            for (const auto& [setting, value] : command.env) env.push_back(setting + "=" + value);
+            std::vector<char*> argv, envp;
+            for (std::string& arg : args) argv.push_back(arg.data());
+            for (std::string& entry : env) envp.push_back(entry.data());
+            argv.push_back(nullptr);
+            envp.push_back(nullptr);
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        },
+        {.stdout_fd = terminal.slave()});
+    close(err_pipe[1]);
+    OnATerminal r;
+    r.shown = terminal.shown();
+    for (size_t at; (at = r.shown.find("\r\n")) != std::string::npos;) r.shown.erase(at, 1);
+    char buffer[4096];
+    for (ssize_t n; (n = read(err_pipe[0], buffer, sizeof buffer)) > 0;) r.err.append(buffer, static_cast<size_t>(n));
+    close(err_pipe[0]);
+    r.status = child.wait().status;
+    return r;
+}
+
+std::string joined_lines(const Lines& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+// While OUT is a terminal the lines of every early end are written all the
+// same: through a pipe, while the terminal shows the listing up to its
+// closing message; on the terminal itself, after that message.
+TEST_P(StopLines, AreWrittenAfterTheClosingMessageOnATerminal) {
+    const StopCase& c = GetParam();
+    Sandbox box;
+    for (const auto& [path, content] : c.tree) box.write(kOddRoot + "/" + path, content);
+    const Command command = odd_root_command(box, c.args);
+    const std::string closing = c.status == 1 ? "Read aborted\n" : test_support::kHelp.back() + "\n";
+
+    const OnATerminal piped = run_on_a_terminal(command, false);
+    const OnATerminal together = run_on_a_terminal(command, true);
+
+    EXPECT_EQ(piped.status, c.status);
+    EXPECT_TRUE(piped.shown.ends_with(closing)) << piped.shown;
+    EXPECT_EQ(piped.err, joined_lines(c.err));
+    EXPECT_EQ(together.status, c.status);
+    EXPECT_EQ(together.shown, piped.shown + joined_lines(c.err));
+    EXPECT_EQ(together.err, "");
+}
+
 // Stand in the hint rows for the sandbox's root, and for the first part of
 // its absolute path, which the stand-in takes for a run option.
 const std::string kRoot = "<root>";
@@ -209,7 +278,7 @@ std::vector<HintCase> host_file_cases() {
          .err = {a_path + ":1: " + a_path + ": " + kIllegalName}},
         {.name = "HostFileInTheTree", .tree = a, .args = {"--tree", a_path}, .err = {a_named}},
         {.name = "HostFileWithTheFiles", .tree = a, .args = {"--files", a_path}, .err = {a_words, a_named}},
-        {.name = "HostFileOnATerminal", .tree = a, .args = {a_path}, .err = {a_named}, .out = Out::kTerminal},
+        {.name = "HostFileOnATerminal", .tree = a, .args = {a_path}, .err = {a_words, a_named}, .out = Out::kTerminal},
         {.name = "HostFileAfterOutIncomplete", .tree = a, .args = {a_path},
          .err = {a_words, "flatcmds: OUT is incomplete: error 45 (disk full or file too large)", a_named},
          .out = Out::kFull},
@@ -240,8 +309,8 @@ std::vector<HintCase> default_subvolume_cases() {
         {.name = "FellBackInTheTree", .tree = system, .args = {"--tree", "NOSUCH"}, .err = {kFellBack}, .unset = unset},
         {.name = "FellBackWithTheFiles", .tree = system, .args = {"--files", "NOSUCH"}, .err = {missing, kFellBack},
          .unset = unset},
-        {.name = "FellBackOnATerminal", .tree = system, .args = {"NOSUCH"}, .err = {kFellBack}, .unset = unset,
-         .out = Out::kTerminal},
+        {.name = "FellBackOnATerminal", .tree = system, .args = {"NOSUCH"}, .err = {missing, kFellBack},
+         .unset = unset, .out = Out::kTerminal},
         {.name = "DefaultsSetToTheFallBack", .tree = system, .args = {"NOSUCH"}, .err = {missing},
          .env = {{"GUARDIAN_DEFAULTS", "$SYSTEM.SYSTEM"}}},
         {.name = "DefaultsOfTheCurrentDirectory", .tree = {{"G/system/startup/", ""}}, .args = {"NOSUCH"},

@@ -31,8 +31,6 @@ struct OutFile {
 // OUT as the startup message names it, judged before it is opened: needs
 // the startup message built. Creates nothing.
 OutFile out_file();
-// Whether OUT is open as a terminal.
-bool out_is_terminal();
 
 // The current directory: PWD where it names `.`, as bash's pwd shows it,
 // else the physical one.
