@@ -2,12 +2,13 @@
 // the reports set to watch, and the program entered.
 #include "listing.h"
 
+#include <strings.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/facts.h"
-#include "platform/guardian.h"
 #include "platform/home_terminal.h"
 #include "platform/start.h"
 #include "refusals.h"
@@ -15,6 +16,7 @@
 #include "reports/escaping.h"
 #include "reports/host_file.h"
 #include "reports/reports.h"
+#include "reports/typing_hints.h"
 #include "run/flatcmds.h"
 
 namespace cli {
@@ -37,19 +39,11 @@ std::vector<std::string_view> words_in(Arguments arguments) {
     return words;
 }
 
-bool is_help_option(std::string_view word) {
-    std::string upper(word);
-    int16_t length = 0;
-    STRING_UPSHIFT_(upper.data(), static_cast<int16_t>(upper.size()), upper.data(),
-                    static_cast<int16_t>(upper.size()), &length);
-    return upper == "-H" || upper == "-HELP";
-}
-
 // --tree and --files take one OBEY file name: no run-option list, no help
 // option and no further word.
 bool one_obey_file_name(Arguments after) {
     const std::vector<std::string_view> words = words_in(after);
-    return words.empty() || (words.size() == 1 && !words[0].starts_with('/') && !is_help_option(words[0]));
+    return words.empty() || (words.size() == 1 && !words[0].starts_with('/') && !reports::is_help_option(words[0]));
 }
 
 // The arguments joined by blanks, as the stand-in joins them, without the
@@ -73,14 +67,28 @@ std::string outermost_as_typed(Arguments words, bool options_refused) {
     return std::string(rest.substr(0, rest.find_first_of(kSeparators)));
 }
 
+// The OUT name of a run-option list as typed: the word after OUT, up to the
+// list's closing / or the end; empty without one.
+std::string out_name_as_typed(Arguments words) {
+    const std::string text = joined(words);
+    if (!text.starts_with('/')) return {};
+    const std::string list = text.substr(1, text.find('/', 1) - 1);
+    const size_t option = list.find_first_not_of(' ');
+    const size_t blank = list.find(' ', option);
+    const size_t name = list.find_first_not_of(' ', blank);
+    if (name == std::string::npos || blank - option != 3 || strncasecmp(list.c_str() + option, "OUT", 3) != 0) return {};
+    return list.substr(name, list.find(' ', name) - name);
+}
+
 // The startup message of `words`: 0, or the stand-in's refusal's status,
 // after its line the host-file line of a path that it took for a run-option
-// list.
+// list, and the lost-$VOL line of its OUT name.
 int take_command_line(Arguments words) {
     std::string refusal;
     if (platform::take_command_line(words, &refusal)) return 0;
     const int status = refuse(refusal);
     reports::say_if_host_file(outermost_as_typed(words, true));
+    reports::say_if_volume_lost(out_name_as_typed(words));
     return status;
 }
 

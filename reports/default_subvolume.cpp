@@ -1,5 +1,7 @@
-// The default-subvolume line: where the defaults come from, when they fell
-// back and the outermost file was not found there.
+// The lines about the settings at a stop: a GUARDIAN_ROOT without G where a
+// volume was not found, or else the default-subvolume line, where the
+// defaults come from when they fell back and the outermost file was not
+// found there.
 #include "default_subvolume.h"
 
 #include <string>
@@ -10,6 +12,12 @@
 #include "reports/escaping.h"
 
 namespace reports {
+
+bool say_if_root_has_no_g(const Fault& fault) {
+    if (fault.error != file_error::kNoSuchDevice || !platform::root_set_without_g()) return false;
+    platform::say_on_stderr("flatcmds: GUARDIAN_ROOT has no G directory: set it to the directory that holds G");
+    return true;
+}
 
 void say_if_defaults_fell_back(std::string_view typed, const Fault& fault) {
     const bool outermost_not_found =

@@ -1,8 +1,10 @@
-// The host-file line: a Guardian name typed as a host path.
+// The host-file line or the no-host-file line: a Guardian name typed as a
+// host path.
 #include "reports/host_file.h"
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <string>
 
 #include "platform/facts.h"
@@ -14,16 +16,26 @@ namespace reports {
 
 namespace {
 
-bool is_regular_host_file(std::string_view path) {
-    struct stat st;
-    return stat(std::string(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+// Where nothing is there, a Guardian name was meant; but a word with a
+// slash only first or last (/OUT, /BAD/) is a run-option list rather than a
+// path of a file.
+void say_if_nothing_there(std::string_view typed) {
+    if (typed.ends_with('/') || typed.find('/', 1) == std::string_view::npos) return;
+    platform::say_on_stderr("flatcmds: " + escaped_path(typed) +
+                            " is no host file; flatcmds takes Guardian names, such as $SYSTEM.STARTUP.STRTCOLD");
 }
 
 } // namespace
 
 void say_if_host_file(std::string_view typed) {
     // No Guardian name holds a slash: one that does is a path of the host.
-    if (typed.find('/') == std::string_view::npos || !is_regular_host_file(typed)) return;
+    if (typed.find('/') == std::string_view::npos) return;
+    struct stat st;
+    if (stat(std::string(typed).c_str(), &st) != 0) {
+        if (errno == ENOENT) say_if_nothing_there(typed);
+        return;
+    }
+    if (!S_ISREG(st.st_mode)) return;
     const std::string shown = "flatcmds: " + escaped_path(typed) + " is a host file";
     std::string name;
     switch (platform::guardian_name_of(typed, name)) {

@@ -14,6 +14,7 @@
 #include "platform/facts.h"
 #include "platform/standard_error.h"
 #include "reports/host_file.h"
+#include "reports/typing_hints.h"
 #include "record.h"
 #include "shown_output.h"
 #include "stop_lines.h"
@@ -44,14 +45,15 @@ public:
 
     bool stopping(const platform::Stop& stop);
 
-    // The depfile, then the hints, last of a stop's lines, in every mode
-    // and also while OUT is a terminal, where the listing's closing message
-    // does not give them.
+    // The depfile, then the hints in their order, last of a stop's lines,
+    // in every mode and whatever OUT is.
     bool stopped() {
         const bool failed =
             !watching_.depfile.empty() && !write_depfile(watching_.depfile, watching_.out_path, prerequisites());
         say_if_host_file(watching_.outermost);
-        say_if_defaults_fell_back(watching_.outermost, record_.fault());
+        say_if_volume_lost(watching_.outermost);
+        say_if_one_dash(watching_.outermost);
+        if (!say_if_root_has_no_g(record_.fault())) say_if_defaults_fell_back(watching_.outermost, record_.fault());
         return failed;
     }
 

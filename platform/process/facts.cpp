@@ -93,6 +93,11 @@ bool defaults_fell_back() { return settings().defaults_fell_back; }
 
 bool said_no_g_directory() { return said_no_root(); }
 
+bool root_set_without_g() {
+    struct stat st;
+    return settings().root_set && !(stat((settings().root + "/G").c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+}
+
 HostPathName guardian_name_of(std::string_view path, std::string& name) {
     const std::string absolute = absolute_path(path, settings().cwd);
     const std::string& top = settings().root;

@@ -235,6 +235,10 @@ std::string host_file(const std::string& path, const std::string& rest) {
     return "flatcmds: " + path + " is a host file" + rest;
 }
 
+std::string no_host_file(const std::string& path) {
+    return "flatcmds: " + path + " is no host file; flatcmds takes Guardian names, such as $SYSTEM.STARTUP.STRTCOLD";
+}
+
 const std::string kFellBack = "flatcmds: the default subvolume is $SYSTEM.SYSTEM: run flatcmds in " + kRoot +
                               "/G/<vol>/<subvol> or set GUARDIAN_DEFAULTS";
 
@@ -273,7 +277,21 @@ std::vector<HintCase> host_file_cases() {
         {.name = "NoHostFileForADirectory", .tree = a, .args = {"G/system/startup"},
          .err = {"flatcmds: G/SYSTEM/STARTUP: " + kIllegalName}},
         {.name = "NoHostFileForAMissingPath", .tree = a, .args = {"G/system/startup/b"},
-         .err = {"flatcmds: G/SYSTEM/STARTUP/B: " + kIllegalName}},
+         .err = {"flatcmds: G/SYSTEM/STARTUP/B: " + kIllegalName, no_host_file("G/system/startup/b")}},
+        {.name = "NoHostFileTakenForARunOption", .tree = a, .args = {kRoot + "/nosuch/f"},
+         .err = {"flatcmds: unknown run option: " + kTop, no_host_file(kRoot + "/nosuch/f")}, .status = 2},
+        {.name = "NoHostFileEscaped", .tree = a, .args = {"b\\ad\ndir/f"},
+         .err = {"flatcmds: B\\AD\\nDIR/F: " + kIllegalName, no_host_file("b\\\\ad\\ndir/f")}},
+        {.name = "NoHostFileInTheTree", .tree = a, .args = {"--tree", "G/system/startup/b"},
+         .err = {no_host_file("G/system/startup/b")}},
+        {.name = "NoHostFileOnATerminal", .tree = a, .args = {"G/system/startup/b"},
+         .err = {"flatcmds: G/SYSTEM/STARTUP/B: " + kIllegalName, no_host_file("G/system/startup/b")},
+         .out = Out::kTerminal},
+        // A run-option list refused is no path: /BAD/, or /OUT before its name.
+        {.name = "NoHostFileForARefusedRunOptionList", .tree = a, .args = {"/BAD/", "A"},
+         .err = {"flatcmds: unknown run option: BAD"}, .status = 2},
+        {.name = "NoHostFileForAnOutWithoutItsSlash", .tree = a, .args = {"/OUT", "X", "A"},
+         .err = {"flatcmds: run-option list without its closing /"}, .status = 2},
         {.name = "NoHostFileForANestedName", .tree = {{a_path, "obey " + a_path + "\n"}}, .args = {"A"},
          .err = {a_path + ":1: " + a_path + ": " + kIllegalName}},
         {.name = "HostFileInTheTree", .tree = a, .args = {"--tree", a_path}, .err = {a_named}},
@@ -330,6 +348,79 @@ std::vector<HintCase> default_subvolume_cases() {
     };
 }
 
+std::string volume_lost(const std::string& name) {
+    return "flatcmds: " + name + " has lost its $VOL to the shell: put Guardian names in single quotes, as '$APP" +
+           name + "'";
+}
+
+std::string one_dash(const std::string& word) {
+    return "flatcmds: " + word + " is no option here: this host's options begin with --, as 'flatcmds --help' shows";
+}
+
+const std::string kRootWithoutG = "flatcmds: GUARDIAN_ROOT has no G directory: set it to the directory that holds G";
+
+// The hints of how a name was typed: a name whose $VOL the shell took (the
+// outermost name, or the OUT name of a refused run-option list), a first
+// word of one dash; each in its place among the hint lines, in every mode
+// and whatever OUT is.
+std::vector<HintCase> typing_cases() {
+    const Tree a = {{local("A"), "a1\n"}};
+    return {
+        {.name = "VolumeLostToTheShell", .tree = a, .args = {".cfg.mid"},
+         .err = {"flatcmds: .CFG.MID: " + kIllegalName, volume_lost(".cfg.mid")}},
+        {.name = "ProcessLostToTheShell", .tree = a, .args = {".#zvk", "FILECHAIN"},
+         .err = {"flatcmds: .#ZVK: " + kIllegalName, volume_lost(".#zvk")}},
+        {.name = "VolumeLostEscaped", .tree = a, .args = {".c\tfg"},
+         .err = {"flatcmds: .C\\tFG: " + kIllegalName, volume_lost(".c\\tfg")}},
+        {.name = "VolumeLostInTheTree", .tree = a, .args = {"--tree", ".cfg.mid"}, .err = {volume_lost(".cfg.mid")}},
+        {.name = "VolumeLostOnATerminal", .tree = a, .args = {".cfg.mid"},
+         .err = {"flatcmds: .CFG.MID: " + kIllegalName, volume_lost(".cfg.mid")}, .out = Out::kTerminal},
+        {.name = "VolumeLostOfTheOutName", .tree = a, .args = {"/OUT", ".#zvk/", "A"},
+         .err = {"flatcmds: illegal OUT file name: .#zvk", volume_lost(".#zvk")}, .status = 2},
+        {.name = "VolumeLostAfterNoHostFile", .tree = a, .args = {".cfg/mid"},
+         .err = {"flatcmds: .CFG/MID: " + kIllegalName, no_host_file(".cfg/mid"), volume_lost(".cfg/mid")}},
+        {.name = "NoVolumeLostForTwoDots", .tree = a, .args = {"..cfg"}, .err = {"flatcmds: ..CFG: " + kIllegalName}},
+        {.name = "NoVolumeLostForADotAndADigit", .tree = a, .args = {".5"}, .err = {"flatcmds: .5: " + kIllegalName}},
+        {.name = "NoVolumeLostForALegalOutName", .tree = a, .args = {"/OUT", "X/", ".cfg.mid"},
+         .err = {"flatcmds: .CFG.MID: " + kIllegalName, volume_lost(".cfg.mid")}},
+        {.name = "OneDash", .tree = a, .args = {"-v"}, .err = {"flatcmds: -V: " + kIllegalName, one_dash("-v")}},
+        {.name = "OneDashBeforeAWord", .tree = a, .args = {"-q", "top"},
+         .err = {"flatcmds: unknown key word: TOP", kTryHelp, one_dash("-q")}, .status = 2},
+        {.name = "OneDashAfterTheRunOptions", .tree = a, .args = {"/OUT X/", "-o,filechain"},
+         .err = {"flatcmds: -O: " + kIllegalName, one_dash("-o")}},
+        {.name = "OneDashAfterNoHostFile", .tree = a, .args = {"-x/y"},
+         .err = {"flatcmds: -X/Y: " + kIllegalName, no_host_file("-x/y"), one_dash("-x/y")}},
+        {.name = "OneDashInTheTree", .tree = a, .args = {"--tree", "-v"}, .err = {one_dash("-v")}},
+        {.name = "OneDashOnATerminal", .tree = a, .args = {"-v"},
+         .err = {"flatcmds: -V: " + kIllegalName, one_dash("-v")}, .out = Out::kTerminal},
+        {.name = "NoOneDashForTheHelp", .tree = a, .args = {"-H"}, .err = {}, .status = 0},
+        {.name = "NoOneDashForTheLongHelp", .tree = a, .args = {"-help"}, .err = {}, .status = 0},
+        {.name = "NoOneDashForTwoDashesAfterTheRunOptions", .tree = a, .args = {"/OUT X/", "--v"},
+         .err = {"flatcmds: --V: " + kIllegalName}},
+    };
+}
+
+// The root without G: GUARDIAN_ROOT set, no G directory there, a volume not
+// found (14); the default-subvolume line is then not written.
+std::vector<HintCase> root_cases() {
+    const std::string no_volume = "flatcmds: " + name("A") + ": " + kNoSuchVolume;
+    return {
+        {.name = "RootWithoutG", .tree = {}, .args = {"A"}, .err = {no_volume, kRootWithoutG}, .no_g = true},
+        {.name = "RootWithoutGDefaultsFellBack", .tree = {}, .args = {"A"},
+         .err = {"flatcmds: $SYSTEM.SYSTEM.A: " + kNoSuchVolume, kRootWithoutG}, .unset = {"GUARDIAN_DEFAULTS"},
+         .no_g = true},
+        {.name = "RootIsG", .tree = {{"G/system/startup/", ""}}, .args = {"A"}, .err = {no_volume, kRootWithoutG},
+         .env = {{"GUARDIAN_ROOT", kRoot + "/G"}}},
+        {.name = "RootWithoutGInTheTree", .tree = {}, .args = {"--tree", "A"}, .err = {kRootWithoutG}, .no_g = true},
+        {.name = "RootWithoutGOnATerminal", .tree = {}, .args = {"A"}, .err = {no_volume, kRootWithoutG},
+         .out = Out::kTerminal, .no_g = true},
+        {.name = "RootWithoutGAfterOneDash", .tree = {}, .args = {"-v"},
+         .err = {"flatcmds: -V: " + kIllegalName, one_dash("-v")}, .no_g = true},
+        {.name = "RootWithGVolumeNotFound", .tree = {{"G/", ""}}, .args = {"$NOVOL.SUB.A"},
+         .err = {"flatcmds: $NOVOL.SUB.A: " + kNoSuchVolume}},
+    };
+}
+
 // The command run with standard output as the row asks.
 ChildResult run_with_out(const Command& command, Out out) {
     if (out == Out::kTerminal) {
@@ -373,6 +464,8 @@ std::string hint_name(const testing::TestParamInfo<HintCase>& info) { return inf
 
 INSTANTIATE_TEST_SUITE_P(HostFile, HintLines, testing::ValuesIn(host_file_cases()), hint_name);
 INSTANTIATE_TEST_SUITE_P(DefaultSubvolume, HintLines, testing::ValuesIn(default_subvolume_cases()), hint_name);
+INSTANTIATE_TEST_SUITE_P(Typing, HintLines, testing::ValuesIn(typing_cases()), hint_name);
+INSTANTIATE_TEST_SUITE_P(Root, HintLines, testing::ValuesIn(root_cases()), hint_name);
 
 // Vim's quickfix, with its default error format, reads the lines of a stop
 // as a compiler's: the first entry is the file and line of the fault, and

@@ -50,6 +50,8 @@ std::string default_subvolume();
 bool defaults_fell_back();
 // Whether the run has said that no G directory was found.
 bool said_no_g_directory();
+// Whether GUARDIAN_ROOT set the root, and the root holds no G directory now.
+bool root_set_without_g();
 
 enum class HostPathName : uint8_t { kNamed, kNoName, kOutsideRoot };
 // The Guardian name of a host path, by its words below the root (no link
