@@ -1,7 +1,8 @@
 # bash completion for flatcmds: Guardian names as flatcmds itself resolves
-# them (flatcmds --complete), the run option /OUT, the key word FILECHAIN and
-# the options, --tree and --files with their one name, --depfile with a file
-# name and then a listing's words. Bash builtins only, so that it can be
+# them (flatcmds --complete), the run option /OUT with its closing /, the key
+# word FILECHAIN and the options, --tree and --files with their one name,
+# --output and --depfile each with a file name and then a listing's words,
+# nothing after --help and --version. Bash builtins only, so that it can be
 # sourced on its own.
 
 # The value of a word as typed, with the shell's quoting removed, in
@@ -56,10 +57,13 @@ _flatcmds_offer() {
     done
 }
 
-# Offers `head` followed by each Guardian name that `part` completes to.
+# Offers `head` followed by each Guardian name that `part` completes to, and
+# `end` after each whole name (a node, volume or subvolume ends with its
+# period and goes on).
 _flatcmds_names() {
-    local cmd=$1 head=$2 part=$3 name names=()
+    local cmd=$1 head=$2 part=$3 end=${4-} name names=()
     while IFS= read -r name; do
+        [[ $name == *. ]] || name+=$end
         names+=("$head$name")
     done < <("$cmd" --complete "$part" 2>/dev/null)
     _flatcmds_offer "${names[@]}"
@@ -94,6 +98,8 @@ _flatcmds() {
     COMPREPLY=()
     _flatcmds_command "$1"
     cmd=$_flatcmds_program
+    # --help and --version take nothing after them.
+    ((COMP_CWORD >= 2)) && [[ ${COMP_WORDS[1]} == --help || ${COMP_WORDS[1]} == --version ]] && return 0
     # --tree and --files take one OBEY file name and nothing after it.
     if ((COMP_CWORD >= 2)) && [[ ${COMP_WORDS[1]} == --tree || ${COMP_WORDS[1]} == --files ]]; then
         _flatcmds_unquote "${COMP_WORDS[COMP_CWORD]}"
@@ -101,15 +107,23 @@ _flatcmds() {
         [[ ${#COMPREPLY[@]} -eq 1 && $_flatcmds_last == *. ]] && compopt -o nospace
         return 0
     fi
-    # --depfile takes a file name, which the shell's own file completion
-    # gives, and then a listing's command line.
-    local first=1 options=(-H -HELP --help --version --tree --files --depfile)
-    if ((COMP_CWORD >= 2)) && [[ ${COMP_WORDS[1]} == --depfile ]]; then
-        if ((COMP_CWORD == 2)); then
+    # --output and --depfile, in either order and each once, take a file
+    # name, which the shell's own file completion gives, and then a
+    # listing's command line, which may begin with the other of the two.
+    local first=1 taken= options=(-H -HELP --help --version --tree --files --output --depfile)
+    while ((COMP_CWORD > first)) && [[ ${COMP_WORDS[first]} == --output || ${COMP_WORDS[first]} == --depfile ]] &&
+        [[ $taken != *"${COMP_WORDS[first]}"* ]]; do
+        if ((COMP_CWORD == first + 1)); then
             compopt -o default
             return 0
         fi
-        first=3 options=(-H -HELP)
+        taken+=" ${COMP_WORDS[first]}"
+        first=$((first + 2))
+    done
+    if ((first > 1)); then
+        options=(-H -HELP)
+        [[ $taken == *--output* ]] || options+=(--output)
+        [[ $taken == *--depfile* ]] || options+=(--depfile)
     fi
     # The text that flatcmds builds its startup message from, up to the word
     # being completed: the arguments joined with blanks.
@@ -124,14 +138,15 @@ _flatcmds() {
     text=${text#"$blanks"}
     if [[ $text == /* && $text != /*/* ]]; then
         # Inside the run-option list: the option, then the OUT name, each
-        # after any blanks, as flatcmds reads them.
+        # after any blanks, as flatcmds reads them; a whole OUT name ends the
+        # list with its /, so that the line is one that flatcmds takes.
         local list=${text#/}
         list=${list#"${list%%[! ]*}"}
         if [[ $list != *' '* ]]; then
             _flatcmds_words "${value:0:${#value}-${#list}}" "$list" OUT
         elif [[ ${list%% *} == [Oo][Uu][Tt] && ${list#* } != *[^\ ]*' '* ]]; then
             local name=${list##* }
-            _flatcmds_names "$cmd" "${value:0:${#value}-${#name}}" "$name"
+            _flatcmds_names "$cmd" "${value:0:${#value}-${#name}}" "$name" /
         fi
     else
         # The parameter text: the OBEY file, then FILECHAIN.

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The bash completion of flatcmds, driven as bash drives it: a fresh bash
-# sources the script alone, gets COMP_WORDS and COMP_CWORD as typed, and calls
-# the completion function; its reply must be the one of the row, and a whole
-# name inserted must reach flatcmds with its $ and \ as they stand.
+# The bash completion of flatcmds, its function called as bash calls it: a
+# fresh bash sources the script alone, gets COMP_WORDS and COMP_CWORD as
+# typed, and calls the completion function; its reply must be the one of the
+# row, and a whole name inserted must reach flatcmds with its $ and \ as they
+# stand. Bash's readline driving it through the loader of bash-completion,
+# on a pseudo-terminal, is complete_test.cpp's.
 # Usage: bash_completion_test.sh COMPLETION-SCRIPT FLATCMDS
 set -euo pipefail
 script=$1 bin=$2
@@ -72,13 +74,14 @@ expect() {
 }
 
 # The first word: names of the default subvolume and the options.
-expect 'NETCOLD|STRTCOLD|STRTNET|-H|-HELP|--help|--version|--tree|--files|--depfile|' '' ''
+expect 'NETCOLD|STRTCOLD|STRTNET|-H|-HELP|--help|--version|--tree|--files|--output|--depfile|' '' ''
 expect 'STRTCOLD|STRTNET|' '' str
 expect '-H|-HELP|' '' -h
 expect '--version|' '--version' --v
 expect '--tree|' '--tree' --t
 expect '--files|' '--files' --f
 expect '--depfile|' '--depfile' --d
+expect '--output|' '--output' --o
 # After --tree or --files: one OBEY file name, and nothing after it.
 expect 'NETCOLD|STRTCOLD|STRTNET|' '' --tree ''
 expect 'STRTCOLD|STRTNET|' '' --files str
@@ -91,13 +94,27 @@ expect '' '' zzz
 # listing's command line, whose first word is no host option.
 expect '<default>' '' --depfile ''
 expect '<default>' '' --depfile list
-expect 'NETCOLD|STRTCOLD|STRTNET|-H|-HELP|' '' --depfile listing.d ''
+expect 'NETCOLD|STRTCOLD|STRTNET|-H|-HELP|--output|' '' --depfile listing.d ''
 expect 'STRTCOLD|STRTNET|' '' --depfile listing.d str
-expect '' '' --depfile listing.d --
+expect '--output|' '--output' --depfile listing.d --
 expect 'FILECHAIN|' 'FILECHAIN' --depfile listing.d strtcold f
 expect '/OUT|' '/OUT' --depfile listing.d /o
-expect '\$SYSTEM.STARTUP.NETCOLD|' '$SYSTEM.STARTUP.NETCOLD' --depfile listing.d /OUT '$system.startup.n'
+expect '\$SYSTEM.STARTUP.NETCOLD/|' '$SYSTEM.STARTUP.NETCOLD/' --depfile listing.d /OUT '$system.startup.n'
 expect 'FILECHAIN|' 'FILECHAIN' --depfile listing.d /OUT x/ strtcold fi
+# After --output: a file name, then a listing's command line, which may
+# begin with --depfile FILE; each of the two once, in either order.
+expect '<default>' '' --output ''
+expect 'NETCOLD|STRTCOLD|STRTNET|-H|-HELP|--depfile|' '' --output listing.txt ''
+expect '--depfile|' '--depfile' --output listing.txt --
+expect '<default>' '' --output listing.txt --depfile ''
+expect 'NETCOLD|STRTCOLD|STRTNET|-H|-HELP|' '' --output listing.txt --depfile listing.d ''
+expect 'NETCOLD|STRTCOLD|STRTNET|-H|-HELP|' '' --depfile listing.d --output listing.txt ''
+expect '' '' --output listing.txt --output
+expect 'FILECHAIN|' 'FILECHAIN' --output listing.txt strtcold f
+# Nothing after a host option that takes nothing.
+expect '' '' --help ''
+expect '' '' --version ''
+expect '' '' --help str
 # $ and \ typed unquoted, escaped, inside an open quote, and after closed quotes.
 expect '\$SYSTEM.|<nospace>' '' '$sy'
 expect '\$SYSTEM.|<nospace>' '' '\$sy'
@@ -116,9 +133,10 @@ expect '' '' '\e'
 # The run-option list: /OUT, its name, then the OBEY file.
 expect '/OUT|' '/OUT' /
 expect '/OUT|' '/OUT' /o
-expect 'NETCOLD|STRTCOLD|STRTNET|' '' /OUT ''
-expect '\$SYSTEM.STARTUP.NETCOLD|' '$SYSTEM.STARTUP.NETCOLD' /out '$system.startup.n'
-expect '/OUT $SYSTEM.STARTUP.NETCOLD|' '/OUT $SYSTEM.STARTUP.NETCOLD' "'/OUT \$system.startup.n"
+expect 'NETCOLD/|STRTCOLD/|STRTNET/|' '' /OUT ''
+expect '\$SYSTEM.STARTUP.NETCOLD/|' '$SYSTEM.STARTUP.NETCOLD/' /out '$system.startup.n'
+expect '\$SYSTEM.STARTUP.|<nospace>' '' /out '$system.sta'
+expect '/OUT $SYSTEM.STARTUP.NETCOLD/|' '/OUT $SYSTEM.STARTUP.NETCOLD/' "'/OUT \$system.startup.n"
 expect 'STRTCOLD|STRTNET|' '' /OUT 'x/' str
 expect 'NETCOLD|' 'NETCOLD' "'/OUT \$SYSTEM.STARTUP.X/'" n
 # After the file name: the key word, alone or after a comma.
@@ -140,8 +158,8 @@ command_word='"$HOME/my bin"/flatcmds' search=$root/path expect 'STRTCOLD|STRTNE
 # Blanks inside the run-option list, before OUT and before its name.
 expect 'OUT|' 'OUT' / ''
 expect 'OUT|' 'OUT' / o
-expect 'NETCOLD|STRTCOLD|STRTNET|' '' / OUT ''
-expect '\$SYSTEM.STARTUP.NETCOLD|' '$SYSTEM.STARTUP.NETCOLD' / OUT '$system.startup.n'
+expect 'NETCOLD/|STRTCOLD/|STRTNET/|' '' / OUT ''
+expect '\$SYSTEM.STARTUP.NETCOLD/|' '$SYSTEM.STARTUP.NETCOLD/' / OUT '$system.startup.n'
 
 echo "bash completion: $passed passed, $failed failed"
 ((failed == 0))

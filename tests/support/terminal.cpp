@@ -1,9 +1,13 @@
 #include "support/terminal.h"
 
+#include <poll.h>
 #include <pty.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <stdexcept>
+
+#include "support/sandbox.h"
 
 namespace test_support {
 
@@ -26,6 +30,32 @@ std::string Terminal::shown(const std::function<void(const std::string&)>& as_it
         text.append(buffer, static_cast<size_t>(n));
         if (as_it_grows) as_it_grows(text);
     }
+    return text;
+}
+
+void Terminal::type(std::string_view keys) {
+    while (!keys.empty()) {
+        const ssize_t n = write(master_, keys.data(), keys.size());
+        if (n <= 0) throw std::runtime_error("the terminal takes no keys");
+        keys.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
+std::string Terminal::shown_until(std::string_view marker) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kChildSeconds);
+    for (size_t at; (at = unread_.find(marker)) == std::string::npos;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd ready = {master_, POLLIN, 0};
+        char buffer[4096];
+        ssize_t n = 0;
+        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0 ||
+            (n = read(master_, buffer, sizeof buffer)) <= 0)
+            throw std::runtime_error("the terminal never showed " + std::string(marker) + "; it showed:\n" + unread_);
+        unread_.append(buffer, static_cast<size_t>(n));
+    }
+    const size_t end = unread_.find(marker) + marker.size();
+    std::string text = unread_.substr(0, end);
+    unread_.erase(0, end);
     return text;
 }
 

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace test_support {
 
@@ -23,9 +24,18 @@ public:
     // shown so far each time more comes, and may signal a child.
     std::string shown(const std::function<void(const std::string&)>& as_it_grows = {});
 
+    // For a program that its user talks to (a shell's readline): keys typed
+    // at the terminal, as a user types them.
+    void type(std::string_view keys);
+    // What the terminal shows from where the last call ended up to the end
+    // of the first `marker` after it. Throws when the marker has not come
+    // within kChildSeconds, or the terminal has no program left.
+    std::string shown_until(std::string_view marker);
+
 private:
     int master_ = -1;
     int slave_ = -1;
+    std::string unread_; // shown after the last marker
 };
 
 } // namespace test_support
