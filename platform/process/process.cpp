@@ -14,7 +14,19 @@
 #include "process/break_key.h"
 #include "process/observing.h"
 
+#ifdef FLATCMDS_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
+
+// LeakSanitizer looks at exit(), which no stop reaches: the sanitizer build
+// looks before each end of the process instead.
+void look_for_leaks() {
+#ifdef FLATCMDS_LEAK_CHECK
+    __lsan_do_leak_check();
+#endif
+}
 
 // A stop after the BREAK key ends the process as Ctrl-C ends it, so that a
 // calling shell sees SIGINT (and a loop of it stops too).
@@ -23,6 +35,7 @@ namespace {
     sigset_t interrupt;
     sigemptyset(&interrupt);
     sigaddset(&interrupt, SIGINT);
+    look_for_leaks();
     sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);
     raise(SIGINT);
     _exit(exit_status::kBySignal + SIGINT);
@@ -33,6 +46,7 @@ namespace {
     platform::say_on_stderr(platform::handed_text(text, text_length));
     const platform::FailedRequest& failed = platform::last_failed_request();
     if (failed.error != 0) platform::say_on_stderr("flatcmds: " + failed.name + ": " + platform::error_text(failed.error));
+    look_for_leaks();
     _exit(exit_status::kFailure);
 }
 
@@ -59,6 +73,7 @@ void PROCESS_STOP_(const int16_t* options, const char* text, int16_t text_length
     }
     failed = platform::tell_stopped(stop) || failed;
     if (failed && status == exit_status::kCompleted) status = exit_status::kFailure;
+    look_for_leaks();
     // _exit: stdio buffers that a forked child inherited are not written twice.
     _exit(status);
 }
