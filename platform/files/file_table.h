@@ -44,6 +44,7 @@ struct OpenFile {
     bool in_pieces = false;        // writer: a pipe, FIFO or socket, written in pieces
     bool borrowed_fd = false;      // standard output, never closed
     bool host_at_end = false;      // reader: nothing more to read from the host
+    bool empty_at_open = false;    // reader: reported empty, read to its end
     int fd = -1;
     int16_t last_error = 0;
     int16_t type_info[kTypeInfoWords] = {};
@@ -51,6 +52,7 @@ struct OpenFile {
     size_t begin = 0;              // reader: first unread byte of the block
     size_t end = 0;                // end of the bytes in the block
     off_t unread = 0;              // reader: bytes of the file as opened not yet read
+    off_t read_in = 0;             // reader: bytes read from the host
     int32_t lines = 0;             // reader: lines delivered
     uint32_t opened = 0;           // the order of the opens of a run
     dev_t dev = 0;                 // writer: its host file, known again when
