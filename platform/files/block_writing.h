@@ -18,9 +18,13 @@ int16_t write_line(OpenFile& f, const char* line, int16_t count);
 int16_t flush(OpenFile& f);
 // Hands every writer's block to the host.
 void flush_all();
-// The host's errno of the first hand-over that lost lines; 0 when none did.
+// The host's errno of the first hand-over that lost lines of the program's
+// files (not the host's rooms'); 0 when none did.
 int first_lost_write();
 // Forgets a lost write, as at the start of a run.
 void reset_writing();
+// Forgets the host's rooms' writer of standard output, as at the start of
+// a run (files/standard_output.cpp).
+void reset_shown_output();
 
 } // namespace platform

@@ -331,10 +331,9 @@ TEST(WhatItReadWritten, AFailedWriteToStandardOutputIsSaid) {
          "flatcmds: standard output: error 45 (disk full or file too large)\n"},
         {"--files of a listing that stopped short, closed", {"--files", "M"}, closed, 1,
          said({place("M", 1) + name("MISSING") + ": " + kNoSuchFile}) + not_open},
-        // --help's own part after the help text, which went to OUT: the
-        // part's line comes before OUT's, as a stop's lines come.
-        {"--help, standard output full", {"--help"}, full, 1,
-         said({"standard output: " + kDiskFull, "OUT is incomplete: " + kDiskFull})},
+        // --help's help text went to OUT first: its failed write ends both
+        // parts, with OUT's line.
+        {"--help, standard output full", {"--help"}, full, 1, said({"OUT is incomplete: " + kDiskFull})},
     };
     Sandbox box;
     make_tree(box, WHOLE);
