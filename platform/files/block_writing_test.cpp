@@ -20,6 +20,7 @@
 
 #include "files/block_writing.h"
 #include "files/files_fixture.h"
+#include "platform/facts.h"
 #include "platform/guardian.h"
 #include "platform/home_terminal.h"
 #include "platform/host_writes.h"
@@ -312,6 +313,30 @@ TEST(BlockWriting, BreakStillEndsTheNextTerminalWriteAfterALostOne) {
         if (write_record(file_number, "broken") != file_error::kBreakOnTerminal) _exit(3);
         if (write_record(file_number, "later") != lost) _exit(4);
         if (calls_after_the_loss != 0) _exit(5);
+    });
+    EXPECT_EQ(child.status, 0) << child.err;
+}
+
+// A terminal reached by name, through a link under the root, is what the
+// home terminal is: device type 6, each line one write, and Ctrl-C its BREAK
+// key.
+TEST(BlockWriting, ATerminalNamedAsOutIsATerminal) {
+    const test_support::Sandbox box;
+    box.mkdir(kStartup);
+    const test_support::Terminal terminal;
+    const std::string link = box.path(kStartup + std::string("tty"));
+    ASSERT_EQ(symlink(ttyname(terminal.slave()), link.c_str()), 0);
+    const auto child = run_in_child([] {
+        int16_t type_info[kTypeInfoWords] = {};
+        if (FILE_GETINFOBYNAME_("TTY", 3, type_info) != 0 || type_info[kTypeInfoDeviceType] != kDeviceTerminal) _exit(2);
+        const int16_t file_number = open_out("TTY");
+        if (device_of(file_number) != kDeviceTerminal || !platform::out_is_terminal()) _exit(3);
+        platform::host_write = recording_write;
+        for (const char* line : {"one", "two", "three"}) write_record(file_number, line);
+        if (seen.calls != 3 || seen.unended != 0) _exit(4);
+        raise(SIGINT);
+        if (write_record(file_number, "broken") != file_error::kBreakOnTerminal) _exit(5);
+        if (seen.calls != 3) _exit(6);
     });
     EXPECT_EQ(child.status, 0) << child.err;
 }
