@@ -170,6 +170,8 @@ std::vector<Case> cases() {
     // One OBEY file name and nothing else.
     const std::vector<std::pair<std::string, std::vector<std::string>>> refused = {
         {"RunOptionList", {"/OUT", "LISTING/", "A"}},
+        // A host path: refused for its leading /, not as a run-option list.
+        {"AbsoluteHostPath", {"/srv/cmds/strtcold"}},
         {"FileChain", {"A", "FILECHAIN"}},
         {"FileChainAfterComma", {"A,filechain"}},
         {"FurtherWord", {"A", "B"}},
@@ -213,17 +215,18 @@ TEST_P(WhatItRead, ShowsWhatTheListingRead) {
 INSTANTIATE_TEST_SUITE_P(Options, WhatItRead, testing::ValuesIn(cases()),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
-// From a directory that does not hold the root, the paths are absolute;
+// From a directory that does not hold the root, the paths are absolute, and
+// so from a sibling whose name begins their directory's (startup and start);
 // from /, which holds every path, they are relative to it: no leading /.
 TEST(WhatItReadFromAnotherDirectory, ShowsPathsFromIt) {
     Sandbox box;
-    make_tree(box, {{local("A"), "a1\nobey b\n"}, {local("B"), "O MISSING\n"}});
+    make_tree(box, {{local("A"), "a1\nobey b\n"}, {local("B"), "O MISSING\n"}, {"G/system/start/", ""}});
     Sandbox elsewhere;
     struct Row {
         std::string cwd;
         size_t cut; // bytes of the absolute path left out
     };
-    for (const Row& row : {Row{elsewhere.root(), 0}, Row{"/", 1}}) {
+    for (const Row& row : {Row{elsewhere.root(), 0}, Row{box.path("G/system/start"), 0}, Row{"/", 1}}) {
         SCOPED_TRACE(row.cwd);
         Command command = test_support::flatcmds_command(box, {"--files", "A"});
         command.cwd = row.cwd;
