@@ -85,13 +85,14 @@ Seen seen_in(const std::string& err) {
     return seen;
 }
 
-// A tree of many files with long names: some 30 KiB of --files and --tree.
+// A tree of many files: some 70 KiB of --files and --tree, more than a
+// pipe's block.
 test_support::Sandbox& many_files() {
     static test_support::Sandbox box;
     static bool made = false;
     if (!made) {
         std::string top;
-        for (int i = 0; i < 1200; ++i) {
+        for (int i = 0; i < 3000; ++i) {
             const std::string file = "F" + std::to_string(1000 + i);
             box.write(local(file), "");
             top += "O " + file + "\n";

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -308,6 +309,46 @@ TEST(WhatItReadAsItReads, ShowsItsLinesBeforeTheTreeEnds) {
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), row.last);
         EXPECT_EQ(r.err, row.err);
+    }
+}
+
+// Two runs of --files or --tree into one pipe never merge their lines: each
+// hands the pipe whole lines of at most PIPE_BUF bytes a write. Each run
+// shows some 200 KiB, far more than the pipe holds, so that the two take
+// turns many times; repeated.
+TEST(WhatItReadIntoOnePipe, TwoRunsNeverMergeTheirLines) {
+    constexpr int kFiles = 8000;
+    Sandbox box;
+    std::string top;
+    std::set<std::string> whole;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string file = "F" + std::to_string(10000 + i);
+        box.write(local(file), "");
+        top += "O " + file + "\n";
+        whole.insert(local(file));
+        whole.insert(opened(1, file, i + 1));
+    }
+    box.write(local("TOP"), top);
+    whole.insert(local("TOP"));
+    whole.insert(opened(0, "TOP"));
+    for (const std::string option : {"--files", "--tree"}) {
+        for (int round = 0; round < 10; ++round) {
+            SCOPED_TRACE(option + " round " + std::to_string(round));
+            int ends[2];
+            ASSERT_EQ(pipe(ends), 0);
+            test_support::Program one(test_support::flatcmds_command(box, {option, "TOP"}), {.stdout_fd = ends[1]});
+            test_support::Program two(test_support::flatcmds_command(box, {option, "TOP"}), {.stdout_fd = ends[1]});
+            close(ends[1]);
+            const Lines lines = test_support::split_lines(rest(ends[0]));
+            close(ends[0]);
+            EXPECT_EQ(one.wait().status, 0);
+            EXPECT_EQ(two.wait().status, 0);
+            EXPECT_EQ(lines.size(), 2u * (kFiles + 1));
+            const auto merged = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+                return whole.count(line) == 0;
+            });
+            EXPECT_TRUE(merged == lines.end()) << *merged;
+        }
     }
 }
 
