@@ -78,15 +78,21 @@ int end_old_line(OpenFile& f) {
 }
 
 // The ending signals are held off while a block goes to a regular file, so
-// that they land between blocks and the file ends with a whole line. Never
-// while waiting on a pipe: Ctrl-C must stay useful there.
+// that they land between blocks and the file ends with a whole line. Out of
+// line, as write_pieces is: once a block, it would crowd every line's path
+// (some 5 instructions a listed line).
+[[gnu::noinline]] int write_held_off(OpenFile& f) {
+    const SignalsHeldOff held;
+    if (const int failure = end_old_line(f)) return failure;
+    return write_all(f.fd, f.block, f.end);
+}
+
+// Never held off while waiting on a pipe: Ctrl-C must stay useful there.
 int write_block(OpenFile& f) {
     if (f.kind == OpenFileKind::kSink) return 0;
     if (f.in_pieces) return write_pieces(f.fd, f.block, f.end);
     if (!f.hold_signals) return write_all(f.fd, f.block, f.end);
-    const SignalsHeldOff held;
-    if (const int failure = end_old_line(f)) return failure;
-    return write_all(f.fd, f.block, f.end);
+    return write_held_off(f);
 }
 
 // Hands the block to an EDIT file. Runs that append to one file take turns,
