@@ -79,8 +79,8 @@ int end_old_line(OpenFile& f) {
 
 // The ending signals are held off while a block goes to a regular file, so
 // that they land between blocks and the file ends with a whole line. Out of
-// line, as write_pieces is: once a block, it would crowd every line's path
-// (some 5 instructions a listed line).
+// line: once a block, it would crowd every line's path (the README's speed
+// hint "write_held_off out of line").
 [[gnu::noinline]] int write_held_off(OpenFile& f) {
     const SignalsHeldOff held;
     if (const int failure = end_old_line(f)) return failure;
