@@ -125,6 +125,10 @@ TEST(ShownOutput, GoesToAPipeInWholeLinesAndNothingAfterAFailedWrite) {
         {"--help", {"--help"}, 0, 0, "", 2},
         {"--help, the help text's write failed", {"--help"}, 1, 1, kOutLost, 1},
         {"--help, the part's write failed", {"--help"}, 2, 1, kStandardOutputLost, 2},
+        // The version's line, then the banner on OUT.
+        {"--version", {"--version"}, 0, 0, "", 2},
+        {"--version, its first line's write failed", {"--version"}, 1, 1, kStandardOutputLost, 1},
+        {"--version, the banner's write failed", {"--version"}, 2, 1, kOutLost, 2},
     };
     const test_support::Sandbox& box = many_files();
     for (const Row& row : rows) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "process/break_key.h"
+#include "files/block_writing.h"
 #include "files/edit_reading.h"
 #include "platform/errors.h"
 #include "files/file_opening.h"
@@ -124,6 +125,7 @@ int16_t open_terminal(platform::OpenFile& f, int16_t* file_number) {
     if (isatty(STDOUT_FILENO)) take_terminal(f, STDOUT_FILENO, file_number);
     else platform::take_open_file(f, platform::OpenFileKind::kStream, STDOUT_FILENO, kDeviceStream, 0, file_number);
     f.borrowed_fd = true;
+    platform::take_shown_loss(f);
     return 0;
 }
 

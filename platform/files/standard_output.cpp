@@ -38,7 +38,22 @@ bool out_lost_there() {
                        [](const OpenFile& f) { return f.fd == STDOUT_FILENO && f.lost != 0 && is_writer(f.kind); });
 }
 
+// After a lost write of these lines nothing more goes to standard output:
+// OUT there gets no later line either, and its loss is not OUT's to tell.
+void pass_loss_on() {
+    if (shown.lost == 0) return;
+    for (OpenFile& f : all_files())
+        if (is_writer(f.kind) && f.fd == STDOUT_FILENO) take_shown_loss(f);
+}
+
 } // namespace
+
+void take_shown_loss(OpenFile& f) {
+    if (!taken || shown.lost == 0 || f.lost != 0) return;
+    f.lost = shown.lost;
+    f.block_limit = 0;
+    f.end = 0;
+}
 
 void show_line(std::string_view line) {
     OpenFile& f = writer();
@@ -50,12 +65,14 @@ void show_line(std::string_view line) {
     write_line(f, line.data(), static_cast<int16_t>(line.size()));
     // A terminal's user sees each line as it comes.
     if (on_terminal) flush(f);
+    pass_loss_on();
 }
 
 int16_t hand_shown_over() {
     if (!taken) return 0;
     if (out_lost_there()) shown.end = 0;
     flush(shown);
+    pass_loss_on();
     return shown.lost;
 }
 
