@@ -11,6 +11,7 @@
 #include "platform/facts.h"
 #include "platform/home_terminal.h"
 #include "platform/start.h"
+#include "platform/standard_output.h"
 #include "refusals.h"
 #include "reports/depfile.h"
 #include "reports/escaping.h"
@@ -131,7 +132,13 @@ int run_help(Arguments) {
     return start_program(words, std::move(watching), FLATCMDS);
 }
 
-int run_version(Arguments) { return start_program({}, {}, show_version); }
+// This program's version first, as GNU tools begin theirs, handed to
+// standard output before OUT is opened; then what the version entry writes.
+int run_version(Arguments) {
+    platform::show_line("flatcmds " FLATCMDS_VERSION);
+    platform::hand_shown_over();
+    return start_program({}, {}, show_version);
+}
 
 int run_tree(Arguments after) { return show_what_is_read(after, "--tree", reports::Shown::kTree); }
 

@@ -13,10 +13,10 @@
 #include "platform/exit_status.h"
 #include "platform/facts.h"
 #include "platform/standard_error.h"
+#include "platform/standard_output.h"
 #include "reports/host_file.h"
 #include "reports/typing_hints.h"
 #include "record.h"
-#include "shown_output.h"
 #include "stop_lines.h"
 
 namespace reports {
@@ -24,6 +24,12 @@ namespace reports {
 namespace {
 
 constexpr size_t kTreeIndent = 2;
+
+// Lines, each with its LF, as lines of standard output.
+void show_lines(std::string_view lines) {
+    for (size_t at = 0, lf; (lf = lines.find('\n', at)) != std::string_view::npos; at = lf + 1)
+        platform::show_line(lines.substr(at, lf - at));
+}
 
 // What the reports keep of a run.
 class Reports {
@@ -36,7 +42,7 @@ public:
         const bool files = watching_.shown == Shown::kFiles;
         if (!files && watching_.depfile.empty()) return;
         const std::string shown = path_as_shown(opened.path);
-        if (read_.add(shown) && files) out_.put_line(shown);
+        if (read_.add(shown) && files) platform::show_line(shown);
     }
 
     void reader_closed(const platform::ReaderClosed& closed) { record_.closed(closed); }
@@ -64,7 +70,7 @@ private:
         std::string line(kTreeIndent * opened.open_before.size(), ' ');
         line += name_as_shown(opened.name);
         if (!opened.open_before.empty()) line += "  line " + std::to_string(opened.open_before.back().lines);
-        out_.put_line(line);
+        platform::show_line(line);
     }
 
     // The files read, and where the listing stopped because a command file
@@ -82,16 +88,15 @@ private:
     void end_tree(const std::string& words) {
         const std::vector<Place>& places = record_.fault().places;
         if (places.empty()) {
-            out_.put_line(words);
+            platform::show_line(words);
             return;
         }
-        out_.put_line(std::string(kTreeIndent * places.size(), ' ') + "line " + std::to_string(places.back().line) +
+        platform::show_line(std::string(kTreeIndent * places.size(), ' ') + "line " + std::to_string(places.back().line) +
                       ": " + words);
     }
 
     Watching watching_;
     Record record_;
-    ShownOutput out_;
     PathsRead read_; // as shown, for --files and the depfile
 };
 
@@ -105,8 +110,8 @@ bool Reports::stopping(const platform::Stop& stop) {
     const bool stopped_short = stop.completion_code == exit_status::kStoppedShort && stop.reason != nullptr;
     const bool in_tree = watching_.shown == Shown::kTree;
     if (stopped_short && in_tree) end_tree(words);
-    out_.put_lines(watching_.after_listing);
-    const int16_t error = out_.hand_over();
+    show_lines(watching_.after_listing);
+    const int16_t error = platform::hand_shown_over();
     if (stop.reason != nullptr) {
         if (stop.completion_code == exit_status::kUsageError) say_wrong_parameters(words);
         else if (stopped_short && !in_tree) say_where(words, record_.fault());

@@ -223,9 +223,6 @@ void FLATCMDS() {
 void show_version() {
     ORPYXLLIK();
     open_out();
-    // This program's version first, as GNU tools begin theirs; then what the
-    // version entry writes.
-    write_text_line("flatcmds " FLATCMDS_VERSION);
     T5309H02_FLATCMDS101_06SEP2001();
     PROCESS_STOP_(nullptr, nullptr, 0, nullptr, nullptr);
 }

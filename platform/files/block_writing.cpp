@@ -4,13 +4,16 @@
 // WRITEEDIT write through here.
 #include "files/block_writing.h"
 
+#include <fcntl.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "process/break_key.h"
 #include "platform/errors.h"
@@ -42,17 +45,6 @@ int lost_write = 0; // errno of the first hand-over that lost lines
     return 0;
 }
 
-// The ending signals are held off while a block goes to a regular file, so
-// that they land between blocks and the file ends with a whole line. Never
-// while waiting on a pipe: Ctrl-C must stay useful there.
-int write_block(const OpenFile& f) {
-    if (f.kind == OpenFileKind::kSink) return 0;
-    if (f.in_pieces) return write_pieces(f.fd, f.block, f.end);
-    if (!f.hold_signals) return write_all(f.fd, f.block, f.end);
-    const SignalsHeldOff held;
-    return write_all(f.fd, f.block, f.end);
-}
-
 // An old last line without its LF gets it before new lines follow it.
 int end_unended_line(int fd) {
     struct stat st;
@@ -60,6 +52,47 @@ int end_unended_line(int fd) {
     char last = '\n';
     if (st.st_size > 0 && pread(fd, &last, 1, st.st_size - 1) < 0) return errno;
     return last == '\n' ? 0 : write_all(fd, "\n", 1);
+}
+
+// The last byte of the regular file `fd`, read through a second open of
+// its file, as a shell's >> opens it for writing only; LF where it has none
+// or where it cannot be read.
+char last_byte_of_written_only(int fd) {
+    struct stat st;
+    char last = '\n';
+    if (fstat(fd, &st) != 0 || st.st_size == 0) return last;
+    const int reader = open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
+    if (reader < 0) return last;
+    if (pread(reader, &last, 1, st.st_size - 1) != 1) last = '\n';
+    close(reader);
+    return last;
+}
+
+// A stream appended to a regular file (>>) has its old last line ended once,
+// before its first line: old and new lines never merge. No lock: it stays a
+// stream; and a file that cannot be looked at still gets its lines.
+int end_old_line(OpenFile& f) {
+    if (!f.ends_old_line || f.end == 0) return 0;
+    f.ends_old_line = false;
+    return last_byte_of_written_only(f.fd) == '\n' ? 0 : write_all(f.fd, "\n", 1);
+}
+
+// The ending signals are held off while a block goes to a regular file, so
+// that they land between blocks and the file ends with a whole line. Out of
+// line: once a block, it would crowd every line's path (the README's speed
+// hint "write_held_off out of line").
+[[gnu::noinline]] int write_held_off(OpenFile& f) {
+    const SignalsHeldOff held;
+    if (const int failure = end_old_line(f)) return failure;
+    return write_all(f.fd, f.block, f.end);
+}
+
+// Never held off while waiting on a pipe: Ctrl-C must stay useful there.
+int write_block(OpenFile& f) {
+    if (f.kind == OpenFileKind::kSink) return 0;
+    if (f.in_pieces) return write_pieces(f.fd, f.block, f.end);
+    if (!f.hold_signals) return write_all(f.fd, f.block, f.end);
+    return write_held_off(f);
 }
 
 // Hands the block to an EDIT file. Runs that append to one file take turns,
@@ -82,7 +115,7 @@ int append_block(OpenFile& f) {
 // sends each later line to the flush, which refuses it; the line's own path
 // stays as short.
 int16_t keep_lost(OpenFile& f, int failure) {
-    if (lost_write == 0) lost_write = failure;
+    if (lost_write == 0 && !f.rooms) lost_write = failure;
     f.lost = platform::error_of(failure);
     f.block_limit = 0;
     return f.lost;

@@ -18,9 +18,16 @@ int16_t write_line(OpenFile& f, const char* line, int16_t count);
 int16_t flush(OpenFile& f);
 // Hands every writer's block to the host.
 void flush_all();
-// The host's errno of the first hand-over that lost lines; 0 when none did.
+// The host's errno of the first hand-over that lost lines of the program's
+// files (not the host's rooms'); 0 when none did.
 int first_lost_write();
 // Forgets a lost write, as at the start of a run.
 void reset_writing();
+// Forgets the host's rooms' writer of standard output, as at the start of
+// a run (files/standard_output.cpp).
+void reset_shown_output();
+// A writer of standard output after a lost write of the host's rooms' lines
+// there takes none: it keeps that error, which the rooms tell.
+void take_shown_loss(OpenFile& f);
 
 } // namespace platform

@@ -20,9 +20,11 @@
 
 #include "files/block_writing.h"
 #include "files/files_fixture.h"
+#include "platform/facts.h"
 #include "platform/guardian.h"
 #include "platform/home_terminal.h"
 #include "platform/host_writes.h"
+#include "platform/standard_output.h"
 #include "support/sandbox.h"
 #include "support/terminal.h"
 
@@ -315,6 +317,30 @@ TEST(BlockWriting, BreakStillEndsTheNextTerminalWriteAfterALostOne) {
     EXPECT_EQ(child.status, 0) << child.err;
 }
 
+// A terminal reached by name, through a link under the root, is what the
+// home terminal is: device type 6, each line one write, and Ctrl-C its BREAK
+// key.
+TEST(BlockWriting, ATerminalNamedAsOutIsATerminal) {
+    const test_support::Sandbox box;
+    box.mkdir(kStartup);
+    const test_support::Terminal terminal;
+    const std::string link = box.path(kStartup + std::string("tty"));
+    ASSERT_EQ(symlink(ttyname(terminal.slave()), link.c_str()), 0);
+    const auto child = run_in_child([] {
+        int16_t type_info[kTypeInfoWords] = {};
+        if (FILE_GETINFOBYNAME_("TTY", 3, type_info) != 0 || type_info[kTypeInfoDeviceType] != kDeviceTerminal) _exit(2);
+        const int16_t file_number = open_out("TTY");
+        if (device_of(file_number) != kDeviceTerminal) _exit(3);
+        platform::host_write = recording_write;
+        for (const char* line : {"one", "two", "three"}) write_record(file_number, line);
+        if (seen.calls != 3 || seen.unended != 0) _exit(4);
+        raise(SIGINT);
+        if (write_record(file_number, "broken") != file_error::kBreakOnTerminal) _exit(5);
+        if (seen.calls != 3) _exit(6);
+    });
+    EXPECT_EQ(child.status, 0) << child.err;
+}
+
 // With the sink in the home terminal's place, the home terminal is a stream,
 // also when standard output is a terminal, that takes every line and hands
 // none to the host.
@@ -332,6 +358,47 @@ TEST(BlockWriting, TheSinkTakesTheLinesWithoutTheHost) {
         if (seen.calls != 0) _exit(4);
     });
     EXPECT_EQ(child.status, 0) << child.err;
+}
+
+// --- Standard output appended to a file (>>) -------------------------------------
+
+// Its old last line is ended before the first new line, by the listing's
+// writer and by the host's rooms' alike, and only when a line comes.
+TEST(BlockWriting, StandardOutputAppendedToAFileKeepsItsOldLinesWhole) {
+    struct Case {
+        std::string before;
+        std::vector<std::string> lines;
+        bool shown; // written by the host's rooms, not as OUT
+        std::string after;
+    };
+    const Case cases[] = {
+        {"old\n", {"a", "b"}, false, "old\na\nb\n"},
+        {"old", {"a", "b"}, false, "old\na\nb\n"},
+        {"", {"a"}, false, "a\n"},
+        {"old", {}, false, "old"},
+        {"old\r", {"a"}, false, "old\r\na\n"},
+        {"old", {"a", "b"}, true, "old\na\nb\n"},
+        {"", {"a"}, true, "a\n"},
+    };
+    const test_support::Sandbox box;
+    const std::string path = box.path("appended");
+    for (const Case& c : cases) {
+        const std::string shown = testing::PrintToString(c.before) + (c.shown ? ", shown" : "");
+        box.write("appended", c.before);
+        const auto child = run_in_child([&c, &path] {
+            if (dup2(open(path.c_str(), O_WRONLY | O_APPEND), STDOUT_FILENO) < 0) _exit(2);
+            if (c.shown) {
+                for (const std::string& line : c.lines) platform::show_line(line);
+                if (platform::hand_shown_over() != 0) _exit(3);
+                _exit(0);
+            }
+            const int16_t out = open_out("$TERM");
+            for (const std::string& line : c.lines) write_record(out, line);
+            PROCESS_STOP_(nullptr, nullptr, 0, nullptr, nullptr);
+        });
+        EXPECT_EQ(child.status, 0) << shown << ": " << child.err;
+        EXPECT_EQ(box.read("appended"), c.after) << shown;
+    }
 }
 
 // --- Writing EDIT files ---------------------------------------------------------

@@ -21,6 +21,19 @@ namespace {
 // An EDIT line's record number is its line number in thousandths.
 constexpr int32_t kRecordStep = 1000;
 
+// A file that shrank ends where it ends now, at its last whole line: an
+// unended piece read before it shrank is no line that it held. It is its
+// last line where the file is still as long as what was read of it, and in
+// a file that the host reported empty at its open (a pseudo-file under
+// /proc), which is read to its end. Looked at once, at the file's end; out
+// of line, where it would crowd every line's path (the README's speed hint
+// "drop_piece_never_held out of line").
+[[gnu::noinline]] void drop_piece_never_held(OpenFile& f) {
+    struct stat st;
+    if (f.empty_at_open || f.end == f.begin) return;
+    if (fstat(f.fd, &st) != 0 || st.st_size < f.read_in) f.end = f.begin;
+}
+
 // Moves the unread bytes to the block's start and reads behind them, never
 // past the bytes that the file is read to (its size when it was opened, for
 // most files). At the host's end the last line gets the LF that it lacks,
@@ -45,8 +58,9 @@ int16_t refill(OpenFile& f) {
     if (got < 0) return platform::error_of(errno);
     f.end += static_cast<size_t>(got);
     f.unread -= got;
-    // A file that shrank ends where it ends now.
+    f.read_in += got;
     f.host_at_end = f.unread == 0 || got == 0;
+    if (got == 0) drop_piece_never_held(f);
     return 0;
 }
 
@@ -85,6 +99,7 @@ int16_t open_edit_for_reading(OpenFile& f, const std::string& path, int16_t* fil
     // read as cat reads it, to its end.
     f.unread = bytes_to_read(st);
     f.host_at_end = f.unread == 0;
+    f.empty_at_open = st.st_size == 0;
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -131,6 +132,54 @@ TEST_F(Files, FileReadsAsItStoodWhenOpened) {
     }
 }
 
+// A file that shrinks while it is read ends at its new end and gives no line
+// that it never held: the piece of a line that the first block's read cut,
+// read before the file shrank, is no line. The first read takes 128 KiB:
+// lines of 10 bytes cut one there, lines of 8 bytes end there.
+TEST_F(Files, FileThatShrinksOrGrowsWhileReadGivesNoLineItNeverHeld) {
+    constexpr off_t kFirstRead = 128 * 1024;
+    struct Case {
+        const char* what;
+        int line_bytes;     // with its LF
+        std::string tail;   // after 40000 lines
+        off_t truncated_to; // -1: appended to instead
+        int lines;
+        std::string last;
+    };
+    const Case cases[] = {
+        {"truncated to nothing, in a line", 10, "", 0, 13107, "000013106"},
+        {"truncated to nothing, at a line end", 8, "", 0, 16384, "0016383"},
+        {"truncated below what was read, in a line", 10, "", 100000, 13107, "000013106"},
+        {"truncated to what was read, in a line: its last line now", 10, "", kFirstRead, 13108, "00"},
+        {"appended to after an unended last line", 10, "tail", -1, 40001, "tail"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string content;
+        char line[16];
+        for (int i = 0; i < 40000; ++i) {
+            std::snprintf(line, sizeof line, "%0*d\n", c.line_bytes - 1, i);
+            content += line;
+        }
+        put("cmds", content + c.tail);
+        int16_t file_number = -1;
+        ASSERT_EQ(open_for_reading("cmds", file_number), 0);
+        char buffer[16];
+        int16_t length;
+        ASSERT_EQ(READEDIT(file_number, nullptr, buffer, 16, &length), 0);
+        if (c.truncated_to >= 0) {
+            ASSERT_EQ(truncate(host_path("cmds").c_str(), c.truncated_to), 0);
+        } else {
+            std::ofstream(host_path("cmds"), std::ios::app) << "more\n";
+        }
+        const Listing rest = read_rest(file_number, 16);
+        CLOSEEDIT(file_number);
+        EXPECT_EQ(rest.result, file_error::kEndOfFile);
+        ASSERT_EQ(static_cast<int>(rest.lines.size()) + 1, c.lines);
+        EXPECT_EQ(rest.lines.back(), c.last);
+    }
+}
+
 // More lines than one block holds, so that some are in the file before a
 // command file is opened.
 const std::vector<std::string> kManyLines(200000, "before");
@@ -219,6 +268,13 @@ TEST_F(Files, FileReportedEmptyWhenOpenedIsReadToItsEnd) {
     const Listing listing = read_all("ostype");
     EXPECT_EQ(listing.lines, own_read);
     EXPECT_EQ(listing.result, file_error::kEndOfFile);
+
+    // One unended line, read to its end although the host says that the
+    // file is shorter than what was read.
+    ASSERT_EQ(symlink("/proc/self/cmdline", host_path("cmdline").c_str()), 0);
+    const Listing unended = read_all("cmdline", 32767);
+    EXPECT_EQ(unended.lines, lines_of_host_file("/proc/self/cmdline"));
+    EXPECT_EQ(unended.lines.size(), 1u);
 
     put("grows", "");
     int16_t file_number = -1;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "process/break_key.h"
+#include "files/block_writing.h"
 #include "files/edit_reading.h"
 #include "platform/errors.h"
 #include "files/file_opening.h"
@@ -59,7 +60,19 @@ int16_t terminal_device() {
     return !platform::home_terminal_is_sink() && isatty(STDOUT_FILENO) ? kDeviceTerminal : kDeviceStream;
 }
 
-int16_t disk_device(mode_t mode) {
+// A terminal is a terminal however it is reached: a device under the root
+// that is one, too. Whether it is, the host tells only of an open file.
+bool is_terminal_device(const std::string& path, mode_t mode) {
+    if (!S_ISCHR(mode)) return false;
+    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool tty = isatty(fd) == 1;
+    close(fd);
+    return tty;
+}
+
+int16_t disk_device(const std::string& path, mode_t mode) {
+    if (is_terminal_device(path, mode)) return kDeviceTerminal;
     return S_ISREG(mode) || S_ISDIR(mode) ? kDeviceDisk : kDeviceStream;
 }
 
@@ -81,12 +94,21 @@ int16_t stream_open_error(int host_errno, mode_t mode) {
     return host_errno == ENXIO && S_ISFIFO(mode) ? file_error::kDeviceDown : platform::error_of(host_errno);
 }
 
+// Standard output or a device that is a terminal: written line by line,
+// with the BREAK key.
+int16_t take_terminal(platform::OpenFile& f, int fd, int16_t* file_number) {
+    platform::catch_break();
+    platform::take_open_file(f, platform::OpenFileKind::kTerminal, fd, kDeviceTerminal, 0, file_number);
+    return 0;
+}
+
 // A FIFO or device (`mode` as the lookup found it): a FIFO without a reader
 // is refused rather than waited on.
 int16_t open_stream(platform::OpenFile& f, const std::string& path, mode_t mode, int16_t* file_number) {
     const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return stream_open_error(errno, mode);
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (isatty(fd)) return take_terminal(f, fd, file_number);
     platform::take_open_file(f, platform::OpenFileKind::kStream, fd, kDeviceStream, 0, file_number);
     return 0;
 }
@@ -100,11 +122,10 @@ int16_t open_sink(platform::OpenFile& f, int16_t* file_number) {
 
 int16_t open_terminal(platform::OpenFile& f, int16_t* file_number) {
     if (platform::home_terminal_is_sink()) return open_sink(f, file_number);
-    const bool tty = isatty(STDOUT_FILENO);
-    if (tty) platform::catch_break();
-    platform::take_open_file(f, tty ? platform::OpenFileKind::kTerminal : platform::OpenFileKind::kStream, STDOUT_FILENO,
-                    tty ? kDeviceTerminal : kDeviceStream, 0, file_number);
+    if (isatty(STDOUT_FILENO)) take_terminal(f, STDOUT_FILENO, file_number);
+    else platform::take_open_file(f, platform::OpenFileKind::kStream, STDOUT_FILENO, kDeviceStream, 0, file_number);
     f.borrowed_fd = true;
+    platform::take_shown_loss(f);
     return 0;
 }
 
@@ -162,7 +183,7 @@ int16_t info_by_name(const platform::Name& parts, int16_t* type_info) {
         std::string path;
         struct stat st;
         if (const int16_t error = platform::find_file(parts, path, st)) return error;
-        device = disk_device(st.st_mode);
+        device = disk_device(path, st.st_mode);
         file_code = S_ISREG(st.st_mode) ? kFileCodeEdit : 0;
     }
     if (type_info != nullptr) {

@@ -2,6 +2,7 @@
 // procedures and FILE_GETINFO_ answer from it.
 #include "files/file_table.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +59,7 @@ void set_up_writer(OpenFile& f) {
         return;
     }
     f.hold_signals = S_ISREG(st.st_mode);
+    f.ends_old_line = f.hold_signals && f.kind == OpenFileKind::kStream && (fcntl(f.fd, F_GETFL) & O_APPEND) != 0;
     f.large.reset(new (std::nothrow) char[kLargeBlockBytes]);
     if (f.large) {
         f.block = f.large.get();
@@ -67,17 +69,21 @@ void set_up_writer(OpenFile& f) {
 
 } // namespace
 
-void take_open_file(OpenFile& f, OpenFileKind kind, int fd, int16_t device, int16_t file_code, int16_t* file_number) {
-    const int16_t index = file_number_of(f);
+void take_host_file(OpenFile& f, OpenFileKind kind, int fd, char* block) {
     f = OpenFile{};
-    f.block = blocks[index];
+    f.block = block;
     f.block_limit = kBlockBytes;
     f.kind = kind;
-    f.opened = ++opens;
     f.fd = fd;
+    if (is_writer(kind)) set_up_writer(f);
+}
+
+void take_open_file(OpenFile& f, OpenFileKind kind, int fd, int16_t device, int16_t file_code, int16_t* file_number) {
+    const int16_t index = file_number_of(f);
+    take_host_file(f, kind, fd, blocks[index]);
+    f.opened = ++opens;
     f.type_info[kTypeInfoDeviceType] = device;
     f.type_info[kTypeInfoFileCode] = file_code;
-    if (is_writer(kind)) set_up_writer(f);
     numbered[index] = &f;
     *file_number = index;
 }

@@ -42,8 +42,13 @@ struct OpenFile {
     OpenFileKind kind = OpenFileKind::kFree;
     bool hold_signals = false;     // writer: a regular file, written with signals held off
     bool in_pieces = false;        // writer: a pipe, FIFO or socket, written in pieces
+    bool ends_old_line = false;    // writer: a stream appended to a regular file (>>),
+                                   //   its old last line not yet looked at
+    bool rooms = false;            // writer: the host's rooms' on standard output,
+                                   //   whose lost write is theirs to tell
     bool borrowed_fd = false;      // standard output, never closed
     bool host_at_end = false;      // reader: nothing more to read from the host
+    bool empty_at_open = false;    // reader: reported empty, read to its end
     int fd = -1;
     int16_t last_error = 0;
     int16_t type_info[kTypeInfoWords] = {};
@@ -51,6 +56,7 @@ struct OpenFile {
     size_t begin = 0;              // reader: first unread byte of the block
     size_t end = 0;                // end of the bytes in the block
     off_t unread = 0;              // reader: bytes of the file as opened not yet read
+    off_t read_in = 0;             // reader: bytes read from the host
     int32_t lines = 0;             // reader: lines delivered
     uint32_t opened = 0;           // the order of the opens of a run
     dev_t dev = 0;                 // writer: its host file, known again when
@@ -69,6 +75,10 @@ OpenFile* open_file(int16_t file_number);
 OpenFile* free_open_file();
 // The file number of an open file.
 int16_t file_number_of(const OpenFile& f);
+// Takes `f` for the host file `fd` with `block`, kBlockBytes bytes, as its
+// own block: a writer as take_open_file below sets one up, for an open file
+// that has no file number.
+void take_host_file(OpenFile& f, OpenFileKind kind, int fd, char* block);
 // Takes `f` for the host file `fd` and gives its file number. A writer's
 // blocks follow what fd is: for a pipe, FIFO or socket, blocks of
 // kPipeBlockBytes written as whole lines of at most PIPE_BUF bytes a write,

@@ -14,6 +14,7 @@
 bool platform::begin_run(std::string* error) {
     reset_files();
     reset_writing();
+    reset_shown_output();
     reset_break();
     reset_failed_request();
     reset_observer();

@@ -264,6 +264,13 @@ std::vector<HintCase> host_file_cases() {
         {.name = "HostFileOutsideTheRoot", .tree = {{"cmds/G/", ""}, {"f", "f1\n"}}, .args = {"./f"},
          .err = {"flatcmds: ./F: " + kIllegalName, host_file("./f", " outside the root, " + kRoot + "/cmds")},
          .env = {{"GUARDIAN_ROOT", "cmds"}}},
+        {.name = "HostFileOutsideAnEscapedRoot", .tree = {{kOddRoot + "/G/", ""}, {"f", "f1\n"}}, .args = {"./f"},
+         .err = {"flatcmds: ./F: " + kIllegalName, host_file("./f", " outside the root, " + kRoot + "/" + kOddRootShown)},
+         .env = {{"GUARDIAN_ROOT", kRoot + "/" + kOddRoot}}},
+        // A name without a slash is no host path, even where the current
+        // directory holds a host file of that name.
+        {.name = "NoHostFileForAPlainNameInItsSubvolume", .tree = a, .args = {"a"}, .err = {}, .status = 0,
+         .cwd = "G/system/startup"},
         // PATH escaped with its backslash, NAME with its backslash kept.
         {.name = "HostFileEscaped", .tree = {{"b\\ad\ndir\t/f", "f1\n"}}, .args = {"b\\ad\ndir\t/f"},
          .err = {"flatcmds: B\\AD\\nDIR\\t/F: " + kIllegalName,

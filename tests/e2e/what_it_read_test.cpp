@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -170,6 +171,8 @@ std::vector<Case> cases() {
     // One OBEY file name and nothing else.
     const std::vector<std::pair<std::string, std::vector<std::string>>> refused = {
         {"RunOptionList", {"/OUT", "LISTING/", "A"}},
+        // A host path: refused for its leading /, not as a run-option list.
+        {"AbsoluteHostPath", {"/srv/cmds/strtcold"}},
         {"FileChain", {"A", "FILECHAIN"}},
         {"FileChainAfterComma", {"A,filechain"}},
         {"FurtherWord", {"A", "B"}},
@@ -213,17 +216,18 @@ TEST_P(WhatItRead, ShowsWhatTheListingRead) {
 INSTANTIATE_TEST_SUITE_P(Options, WhatItRead, testing::ValuesIn(cases()),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
-// From a directory that does not hold the root, the paths are absolute;
+// From a directory that does not hold the root, the paths are absolute, and
+// so from a sibling whose name begins their directory's (startup and start);
 // from /, which holds every path, they are relative to it: no leading /.
 TEST(WhatItReadFromAnotherDirectory, ShowsPathsFromIt) {
     Sandbox box;
-    make_tree(box, {{local("A"), "a1\nobey b\n"}, {local("B"), "O MISSING\n"}});
+    make_tree(box, {{local("A"), "a1\nobey b\n"}, {local("B"), "O MISSING\n"}, {"G/system/start/", ""}});
     Sandbox elsewhere;
     struct Row {
         std::string cwd;
         size_t cut; // bytes of the absolute path left out
     };
-    for (const Row& row : {Row{elsewhere.root(), 0}, Row{"/", 1}}) {
+    for (const Row& row : {Row{elsewhere.root(), 0}, Row{box.path("G/system/start"), 0}, Row{"/", 1}}) {
         SCOPED_TRACE(row.cwd);
         Command command = test_support::flatcmds_command(box, {"--files", "A"});
         command.cwd = row.cwd;
@@ -308,6 +312,46 @@ TEST(WhatItReadAsItReads, ShowsItsLinesBeforeTheTreeEnds) {
     }
 }
 
+// Two runs of --files or --tree into one pipe never merge their lines: each
+// hands the pipe whole lines of at most PIPE_BUF bytes a write. Each run
+// shows some 200 KiB, far more than the pipe holds, so that the two take
+// turns many times; repeated.
+TEST(WhatItReadIntoOnePipe, TwoRunsNeverMergeTheirLines) {
+    constexpr int kFiles = 8000;
+    Sandbox box;
+    std::string top;
+    std::set<std::string> whole;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string file = "F" + std::to_string(10000 + i);
+        box.write(local(file), "");
+        top += "O " + file + "\n";
+        whole.insert(local(file));
+        whole.insert(opened(1, file, i + 1));
+    }
+    box.write(local("TOP"), top);
+    whole.insert(local("TOP"));
+    whole.insert(opened(0, "TOP"));
+    for (const std::string option : {"--files", "--tree"}) {
+        for (int round = 0; round < 10; ++round) {
+            SCOPED_TRACE(option + " round " + std::to_string(round));
+            int ends[2];
+            ASSERT_EQ(pipe(ends), 0);
+            test_support::Program one(test_support::flatcmds_command(box, {option, "TOP"}), {.stdout_fd = ends[1]});
+            test_support::Program two(test_support::flatcmds_command(box, {option, "TOP"}), {.stdout_fd = ends[1]});
+            close(ends[1]);
+            const Lines lines = test_support::split_lines(rest(ends[0]));
+            close(ends[0]);
+            EXPECT_EQ(one.wait().status, 0);
+            EXPECT_EQ(two.wait().status, 0);
+            EXPECT_EQ(lines.size(), 2u * (kFiles + 1));
+            const auto merged = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+                return whole.count(line) == 0;
+            });
+            EXPECT_TRUE(merged == lines.end()) << *merged;
+        }
+    }
+}
+
 // A write to standard output that fails makes the status 1 where it would
 // be 0, and says so; a listing that stopped short keeps its status.
 TEST(WhatItReadWritten, AFailedWriteToStandardOutputIsSaid) {
@@ -331,10 +375,9 @@ TEST(WhatItReadWritten, AFailedWriteToStandardOutputIsSaid) {
          "flatcmds: standard output: error 45 (disk full or file too large)\n"},
         {"--files of a listing that stopped short, closed", {"--files", "M"}, closed, 1,
          said({place("M", 1) + name("MISSING") + ": " + kNoSuchFile}) + not_open},
-        // --help's own part after the help text, which went to OUT: the
-        // part's line comes before OUT's, as a stop's lines come.
-        {"--help, standard output full", {"--help"}, full, 1,
-         said({"standard output: " + kDiskFull, "OUT is incomplete: " + kDiskFull})},
+        // --help's help text went to OUT first: its failed write ends both
+        // parts, with OUT's line.
+        {"--help, standard output full", {"--help"}, full, 1, said({"OUT is incomplete: " + kDiskFull})},
     };
     Sandbox box;
     make_tree(box, WHOLE);

@@ -319,8 +319,10 @@ std::vector<Case> cases() {
          .args = {"/OUT", "FULL/", "F1"}, .status = 1, .err = kOutIncomplete},
         {.name = "StdoutClosed", .setup = {chain_of(3)}, .args = {"F1"}, .prepare = [] { close(STDOUT_FILENO); },
          .status = 1, .err = "flatcmds: OUT is incomplete: error 16 (file number not open)"},
+        // Its first line is the host's, before OUT: its failed write is said,
+        // and nothing more goes there.
         {.name = "StdoutIsFullForTheVersion", .setup = {}, .args = {"--version"}, .prepare = stdout_to_dev_full,
-         .status = 1, .err = kOutIncomplete},
+         .status = 1, .err = "flatcmds: standard output: error 45 (disk full or file too large)"},
         // A run that stopped early, or was called wrongly, keeps its status;
         // the lines that say why come first.
         {.name = "StdoutIsFullAfterReadAborted", .setup = {files({{"A", "a1\nO MISSING\n"}})}, .args = {"A"},

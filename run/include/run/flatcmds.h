@@ -11,8 +11,7 @@ extern TokenArea TOKENAREA;
 
 [[noreturn]] void FLATCMDS();
 // What the platform's version tools do with the program, for `--version`:
-// this program's name and version, then the version entry, with the home
-// terminal as OUT; then the stop.
+// the version entry, with the home terminal as OUT; then the stop.
 [[noreturn]] void show_version();
 void ORPYXLLIK();
 void GETSTARTUP(int16_t* run_unit_control_block, int16_t* pass_through, const int16_t* message, int16_t length,
