@@ -77,7 +77,7 @@ TEST(DepfileWriting, HoldsTheEndingSignalsFromTheNewFileToItsRename) {
         std::string depfile;
         std::string err;
     };
-    const std::string lost = "flatcmds: listing.d: error 45 (disk full or file too large)\n";
+    const std::string lost = "flatcmds: --depfile listing.d: error 45 (disk full or file too large)\n";
     const Row rows[] = {
         {"a normal stop", false, false, 0, rule, ""},
         {"a signal during the write", false, true, 128 + SIGTERM, rule, ""},

@@ -33,6 +33,7 @@ namespace {
     platform::say_on_stderr(platform::handed_text(text, text_length));
     const platform::FailedRequest& failed = platform::last_failed_request();
     if (failed.error != 0) platform::say_on_stderr("flatcmds: " + failed.name + ": " + platform::error_text(failed.error));
+    platform::tell_stopped_abnormally();
     _exit(exit_status::kFailure);
 }
 
@@ -57,8 +58,8 @@ void PROCESS_STOP_(const int16_t* options, const char* text, int16_t text_length
         platform::say_on_stderr("flatcmds: OUT is incomplete: " + platform::error_text(platform::error_of(lost)));
         failed = true;
     }
-    failed = platform::tell_stopped(stop) || failed;
     if (failed && status == exit_status::kCompleted) status = exit_status::kFailure;
+    if (platform::tell_stopped(stop, status) && status == exit_status::kCompleted) status = exit_status::kFailure;
     // _exit: stdio buffers that a forked child inherited are not written twice.
     _exit(status);
 }

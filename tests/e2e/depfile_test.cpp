@@ -285,9 +285,9 @@ TEST(DepfileNotWritten, SaysTheErrorAndLeavesNoNewFile) {
         std::string said;
     };
     const Row rows[] = {
-        {"nodir/listing.d", "A", 1, "flatcmds: nodir/listing.d: error 11 (no such file or subvolume)\n"},
-        {"dir", "A", 1, "flatcmds: dir: error 2 (not an EDIT file: a directory, FIFO, socket, device or process)\n"},
-        {"dir", "MISSING", 1, "flatcmds: dir: error 2 (not an EDIT file: a directory, FIFO, socket, device or process)\n"},
+        {"nodir/listing.d", "A", 1, "flatcmds: --depfile nodir/listing.d: error 11 (no such file or subvolume)\n"},
+        {"dir", "A", 1, "flatcmds: --depfile dir: error 2 (not an EDIT file: a directory, FIFO, socket, device or process)\n"},
+        {"dir", "MISSING", 1, "flatcmds: --depfile dir: error 2 (not an EDIT file: a directory, FIFO, socket, device or process)\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.file + " " + row.obey);
@@ -323,7 +323,7 @@ TEST(DepfileLine, ComesBetweenOutIncompleteAndTheHostFileLine) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, said({"G/SYSTEM/STARTUP/A: error 13 (illegal name)",
                            "OUT is incomplete: error 45 (disk full or file too large)",
-                           "nodir/listing.d: error 11 (no such file or subvolume)",
+                           "--depfile nodir/listing.d: error 11 (no such file or subvolume)",
                            "G/system/startup/a is a host file; its name here is $SYSTEM.STARTUP.A"}));
 }
 
