@@ -115,7 +115,9 @@ int WholeFile::open(std::string_view file) {
     if (exists && S_ISDIR(st.st_mode)) return EISDIR;
     if (exists && (!S_ISREG(st.st_mode) || descriptor)) {
         fd_ = ::open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd_ < 0) return errno;
+        // The host says ENXIO for a FIFO without a reader: as a pipe whose
+        // reader has gone.
+        if (fd_ < 0) return errno == ENXIO && S_ISFIFO(st.st_mode) ? EPIPE : errno;
         fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
         return 0;
     }
