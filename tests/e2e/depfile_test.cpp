@@ -7,6 +7,8 @@
 // a stop's lines.
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -382,10 +384,33 @@ TEST(DepfileRefused, BeforeOutIsOpenedWithNothingMade) {
         {"FILE /OUT's file not yet made", {"--depfile", local("NEW"), "/OUT NEW/", "A"}, {}, is_out(local("NEW"))},
         {"FILE /OUT's file not yet made, through a link", {"--depfile", "ln/startup/new", "/OUT NEW/", "A"}, {},
          is_out("ln/startup/new")},
+        // OUT in a subvolume not made yet, which the stand-in would make:
+        // judged on the path it would make, however FILE spells it.
+        {"FILE /OUT's file in a new subvolume", {"--depfile", "G/system/newsub/listing", "/OUT NEWSUB.LISTING/", "A"},
+         {}, is_out("G/system/newsub/listing")},
+        {"FILE /OUT's file in a new subvolume, a slash repeated",
+         {"--depfile", box.path("G/system//newsub/listing"), "/OUT NEWSUB.LISTING/", "A"}, {},
+         is_out(box.path("G/system//newsub/listing"))},
+        {"FILE /OUT's file in a new subvolume, by ..",
+         {"--depfile", "G/system/startup/../newsub/listing", "/OUT NEWSUB.LISTING/", "A"}, {},
+         is_out("G/system/startup/../newsub/listing")},
+        {"FILE a symbolic link to /OUT's file", {"--depfile", "old-link", "/OUT OLD/", "A"}, {}, is_out("old-link")},
+        {"/OUT a FIFO", {"--depfile", "listing.d", "/OUT FIFO/", "A"}, {}, not_a_file},
+        {"/OUT a socket", {"--depfile", "listing.d", "/OUT SOCKET/", "A"}, {}, not_a_file},
+        {"a FILE that begins with --", {"--depfile", "--output", "x", "A"}, {}, words},
     };
     make_tree(box, {{local("A"), "a1\n"}, {local("OLD"), "old\n"}});
     fs::create_symlink("/dev/null", box.path(local("NULL")));
     fs::create_symlink(box.path("G/system"), box.path("ln"));
+    fs::create_symlink(local("OLD"), box.path("old-link"));
+    ASSERT_EQ(mkfifo(box.path(local("FIFO")).c_str(), 0666), 0);
+    const int socket_fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const std::string socket_path = box.path(local("SOCKET"));
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    socket_path.copy(address.sun_path, socket_path.size());
+    ASSERT_EQ(bind(socket_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         fs::remove(box.path("listing.txt"));
@@ -403,8 +428,10 @@ TEST(DepfileRefused, BeforeOutIsOpenedWithNothingMade) {
         made.erase("listing.txt");
         made.erase("hard");
         EXPECT_EQ(made, files) << "files made";
+        EXPECT_FALSE(fs::exists(box.path("G/system/newsub"))) << "the new subvolume made";
         EXPECT_EQ(box.read(local("OLD")), "old\n");
     }
+    close(socket_fd);
 }
 
 // On a terminal OUT is refused too, before the banner.
