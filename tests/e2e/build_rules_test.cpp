@@ -263,3 +263,52 @@ TEST_F(BuildRuleOverEscapedPaths, NinjaReadsEachPathBack) {
 }
 
 } // namespace
+
+namespace {
+
+// A root named ~, which make would read as the home directory (and also
+// after ./): its paths stand in the depfile absolute.
+class BuildRuleUnderTilde : public BuildRule {
+protected:
+    BuildRuleUnderTilde() : BuildRule("~") {}
+
+    std::string command() const {
+        return "GUARDIAN_ROOT='~' GUARDIAN_NODE='\\DEMO' GUARDIAN_DEFAULTS='$$SYSTEM.STARTUP' "
+               "flatcmds --output listing.txt --depfile listing.d STRTCOLD";
+    }
+};
+
+TEST_F(BuildRuleUnderTilde, MakeReadsEachPathBack) {
+    const std::optional<std::string> make = test_support::find_in_path("make");
+    if (!make) GTEST_SKIP() << "make is not installed";
+    box.write("Makefile", "listing.txt:\n\t" + command() + "\n-include listing.d\n");
+
+    const ChildResult r = run({*make});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_TRUE(listed_whole());
+    const std::string routes = fs::canonical(box.root()).string() + "/" + nested_;
+    const ChildResult database = run({*make, "-pq"});
+    EXPECT_NE(database.out.find("\n" + routes + ":\n"), std::string::npos) << box.read("listing.d");
+    EXPECT_EQ(database.status, 0) << box.read("listing.d");
+    touch_nested();
+    EXPECT_EQ(run({*make, "-q"}).status, 1) << box.read("listing.d");
+}
+
+TEST_F(BuildRuleUnderTilde, NinjaReadsEachPathBack) {
+    const std::optional<std::string> ninja = test_support::find_in_path("ninja");
+    if (!ninja) GTEST_SKIP() << "ninja is not installed";
+    box.write("build.ninja", "rule listing\n  command = " + command() +
+                                 "\n  depfile = listing.d\n  deps = gcc\nbuild listing.txt: listing\n");
+
+    const ChildResult r = run({*ninja});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_TRUE(listed_whole());
+    const ChildResult deps = run({*ninja, "-t", "deps"});
+    EXPECT_NE(deps.out.find("\n    " + fs::canonical(box.root()).string() + "/" + nested_ + "\n"), std::string::npos)
+        << deps.out;
+    EXPECT_EQ(run({*ninja}).out, "ninja: no work to do.\n");
+    touch_nested();
+    EXPECT_NE(run({*ninja}).out.find("[1/1]"), std::string::npos);
+}
+
+} // namespace

@@ -10,10 +10,14 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -464,6 +468,75 @@ TEST(DepfileOutCannotBeOpened, EndsAsWithoutItAndLeavesFile) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, plain.err);
     EXPECT_EQ(box.read("listing.d"), kOldDepfile);
+}
+
+} // namespace
+
+namespace {
+
+// A FILE that is no regular file is written in place, never renamed over
+// nor removed: a character device of the test's own (/dev/null's numbers:
+// never the machine's), a link to it, a FIFO with a reader. A test that
+// cannot make the device fails.
+TEST(DepfileInPlace, WritesADeviceOrFifoAndKeepsIt) {
+    Sandbox box;
+    make_tree(box, {{local("A"), "a1\n"}});
+    ASSERT_EQ(mknod(box.path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0)
+        << "no character device can be made here: " << strerror(errno);
+    const int probe = open(box.path("null").c_str(), O_WRONLY);
+    ASSERT_GE(probe, 0) << "the device cannot be written (a nodev mount?): " << strerror(errno);
+    close(probe);
+    fs::create_symlink("null", box.path("null-link"));
+    ASSERT_EQ(mkfifo(box.path("fifo").c_str(), 0666), 0);
+    const int reader = open(box.path("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const std::set<std::string> before = test_support::host_files(box.root());
+
+    for (const std::string file : {"null", "null-link", "fifo"}) {
+        SCOPED_TRACE(file);
+        const ChildResult r = test_support::run_program(command_in(box, with_depfile(file, {"A"}), "listing.txt"));
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    char got[4096];
+    const ssize_t n = read(reader, got, sizeof got);
+    close(reader);
+
+    EXPECT_EQ(std::string(got, static_cast<size_t>(std::max<ssize_t>(n, 0))), rule("listing.txt", paths({"A"})));
+    struct stat st;
+    ASSERT_EQ(lstat(box.path("null").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_TRUE(fs::is_symlink(box.path("null-link")));
+    ASSERT_EQ(lstat(box.path("fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    std::set<std::string> after = before;
+    after.insert("listing.txt");
+    EXPECT_EQ(test_support::host_files(box.root()), after) << "a new file left";
+}
+
+// A FIFO without a reader, opened without waiting: error 66, nothing made.
+TEST(DepfileInPlace, AFifoWithoutAReaderIsError66) {
+    Sandbox box;
+    make_tree(box, {{local("A"), "a1\n"}});
+    ASSERT_EQ(mkfifo(box.path("fifo").c_str(), 0666), 0);
+
+    const ChildResult r = test_support::run_program(command_in(box, with_depfile("fifo", {"A"}), "listing.txt"));
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, said({"--depfile fifo: error 66 (FIFO without a reader or broken pipe)"}));
+}
+
+// A FILE that the listing read as a command file is never replaced.
+TEST(DepfileNotWritten, WhereFileIsACommandFileOfTheListing) {
+    Sandbox box;
+    make_tree(box, {{local("A"), "a1\nobey b\n"}, {local("B"), "b1\n"}});
+    fs::create_symlink(local("B"), box.path("b-link"));
+    for (const std::string& file : {local("B"), std::string("b-link")}) {
+        SCOPED_TRACE(file);
+        const ChildResult r = test_support::run_program(command_in(box, with_depfile(file, {"A"}), "listing.txt"));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, said({file + " not written: it is a command file of the listing"}));
+        EXPECT_EQ(box.read(local("B")), "b1\n");
+    }
 }
 
 } // namespace
