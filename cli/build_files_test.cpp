@@ -20,6 +20,9 @@
 #include "options.h"
 #include "platform/host_writes.h"
 #include "platform/start.h"
+#include "platform/guardian.h"
+#include "reports/output_file.h"
+#include "reports/reports.h"
 #include "reports/whole_file.h"
 #include "support/listing.h"
 #include "support/sandbox.h"
@@ -238,6 +241,43 @@ TEST(OutputSignalled, LeavesFileWholeOrAsItWas) {
                 << "the new file left beside FILE";
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+void stop_abnormally() {
+    static char text[] = "Can't open OUT file";
+    const int16_t abnormal = 1;
+    PROCESS_STOP_(&abnormal, text, static_cast<int16_t>(sizeof text - 1), nullptr, nullptr);
+}
+
+// The abnormal stop, as the program stops when OUT cannot be opened, with
+// --output's new file made: the new file removed, FILE as it was.
+TEST(OutputAbnormalStop, RemovesTheNewFileAndLeavesFile) {
+    const test_support::Sandbox box;
+    box.write(local("A"), "a1\n");
+    box.write("listing.txt", "an older listing\n");
+
+    const test_support::ChildResult r = test_support::run_in_child([&box] {
+        if (chdir(box.root().c_str()) != 0 || setenv("PWD", box.root().c_str(), 1) != 0) _exit(120);
+        platform::prepare_process();
+        static char name[] = "A";
+        char* const words[] = {name};
+        if (!platform::start_run(nullptr) || !platform::take_command_line(words, nullptr)) _exit(121);
+        if (reports::begin_output("listing.txt") != 0) _exit(122);
+        reports::Watching watching;
+        watching.output = "listing.txt";
+        reports::watch(std::move(watching));
+        platform::enter(stop_abnormally);
+    });
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Can't open OUT file\n");
+    EXPECT_EQ(box.read("listing.txt"), "an older listing\n");
+    EXPECT_EQ(test_support::host_files(box.root()), (std::set<std::string>{local("A"), "listing.txt"}))
+        << "the new file left beside FILE";
 }
 
 } // namespace
