@@ -24,6 +24,7 @@
 #include "support/flatcmds.h"
 #include "support/listing.h"
 #include "support/sandbox.h"
+#include "support/terminal.h"
 
 namespace fs = std::filesystem;
 using test_support::ChildResult;
@@ -322,6 +323,40 @@ TEST(OutputInPlace, WritesADeviceOrFifoAndNeverRemovesIt) {
         EXPECT_TRUE(S_ISFIFO(st.st_mode));
         EXPECT_EQ(entries(box.root()), before);
     }
+}
+
+// A FILE that is a terminal is written in place, as a terminal, line by
+// line: the test's own pseudo-terminal named by its path, held by the run
+// as its standard input, standard output a file.
+TEST(OutputInPlace, WritesATerminalAsATerminal) {
+    Sandbox box;
+    make_tree(box, kTree);
+    test_support::Terminal terminal;
+    const std::string name = ttyname(terminal.slave());
+    Command command = command_in(box, {"--output", name, "A"});
+    command.prepare = [name] {
+        const int fd = open(name.c_str(), O_RDWR | O_NOCTTY);
+        if (fd < 0 || dup2(fd, STDIN_FILENO) < 0) _exit(120);
+    };
+    std::string listing;
+    redirected(box, {"A"}, listing);
+
+    test_support::Program program(command);
+    // The run holds the terminal before the test lets go of it.
+    const std::string held = "/proc/" + std::to_string(program.pid()) + "/fd/0";
+    for (int look = 0; look < 20000; ++look) {
+        std::error_code error;
+        if (fs::read_symlink(held, error) == name) break;
+        usleep(100);
+    }
+    const std::string shown = terminal.shown();
+    const ChildResult r = program.wait();
+
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    std::string expected;
+    for (const std::string& line : test_support::split_lines(listing)) expected += line + "\r\n";
+    EXPECT_EQ(shown, expected);
 }
 
 // A FILE name as long as the host allows one.
