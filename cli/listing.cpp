@@ -150,10 +150,11 @@ platform::OutFile output_as_out(const std::string& file) {
 }
 
 // The depfile's refusals: OUT, or --output's FILE, must be a file that FILE
-// is not.
-int refuse_depfile(const BuildFiles& files) {
+// is not. OUT's host file into `out_path`.
+int refuse_depfile(const BuildFiles& files, std::string& out_path) {
     if (files.depfile.empty()) return 0;
     const platform::OutFile out = files.output.empty() ? platform::out_file() : output_as_out(files.output);
+    out_path = out.path;
     if (out.kind != platform::OutKind::kFile) return refuse_usage("--depfile needs OUT to be a file");
     if (reports::is_out_file(files.depfile, out.path))
         return refuse_usage("--depfile " + reports::escaped_path(files.depfile) + " is OUT");
@@ -169,17 +170,16 @@ int run_for_build(std::string_view option, Arguments after) {
         return refuse_usage(std::string(option) + " takes a file name and then a listing's command line");
     if (const int refused = take_command_line(after)) return refused;
     if (!files.output.empty() && joined(after).starts_with('/')) return refuse_usage("--output and /OUT both name OUT");
-    if (const int refused = refuse_depfile(files)) return refused;
+    reports::Watching watching;
+    if (const int refused = refuse_depfile(files, watching.out_path)) return refused;
     if (!files.output.empty())
         if (const int failure = reports::begin_output(files.output)) {
             platform::say_on_stderr("flatcmds: --output " + reports::escaped_path(files.output) + ": " +
                                     platform::error_text(platform::error_of(failure)));
             return exit_status::kFailure;
         }
-    reports::Watching watching;
     watching.depfile = files.depfile;
     watching.output = files.output;
-    if (!files.depfile.empty() && files.output.empty()) watching.out_path = platform::out_file().path;
     enter_watched(after, std::move(watching), FLATCMDS);
 }
 
@@ -204,8 +204,8 @@ int run_tree(Arguments after) { return show_what_is_read(after, "--tree", report
 
 int run_files(Arguments after) { return show_what_is_read(after, "--files", reports::Shown::kFiles); }
 
-int run_output(Arguments after) { return run_for_build("--output", after); }
+int run_output(Arguments after) { return run_for_build(kOutput, after); }
 
-int run_depfile(Arguments after) { return run_for_build("--depfile", after); }
+int run_depfile(Arguments after) { return run_for_build(kDepfile, after); }
 
 } // namespace cli
