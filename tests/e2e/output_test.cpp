@@ -403,6 +403,23 @@ TEST(OutputDepfileTarget, IsFileAsTyped) {
     }
 }
 
+// With --output, the depfile's checks of OUT judge its FILE, never standard
+// output: a terminal there is no refusal.
+TEST(OutputDepfileTarget, StandardOutputIsNotJudged) {
+    Sandbox box;
+    make_tree(box, kTree);
+    test_support::Terminal terminal;
+    test_support::Program program(command_in(box, {"--output", "listing.txt", "--depfile", "l.d", "A"}),
+                                  {.stdout_fd = terminal.slave()});
+    const std::string shown = terminal.shown();
+    const ChildResult r = program.wait();
+
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(shown, "");
+    EXPECT_TRUE(box.read("listing.txt").ends_with("Read successful\n"));
+    EXPECT_TRUE(box.read("l.d").starts_with("listing.txt: \\\n"));
+}
+
 // The size of the new file beside FILE in `dir`, once there is one.
 off_t new_file_size(const std::string& dir) {
     for (const auto& entry : fs::directory_iterator(dir)) {
