@@ -3,19 +3,24 @@
 #include "listing.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/errors.h"
+#include "platform/exit_status.h"
 #include "platform/facts.h"
 #include "platform/home_terminal.h"
+#include "platform/standard_error.h"
 #include "platform/start.h"
 #include "platform/standard_output.h"
 #include "refusals.h"
 #include "reports/depfile.h"
 #include "reports/escaping.h"
 #include "reports/host_file.h"
+#include "reports/output_file.h"
 #include "reports/reports.h"
 #include "reports/typing_hints.h"
 #include "run/flatcmds.h"
@@ -105,8 +110,8 @@ int start_program(Arguments words, reports::Watching watching, platform::MainPro
     enter_watched(words, std::move(watching), main_proc);
 }
 
-// The command line after --depfile FILE: a listing's, which no host option
-// begins.
+// The command line after --output FILE or --depfile FILE: a listing's,
+// which no host option begins.
 bool is_listing(Arguments words) { return !words.empty() && !joined(words).starts_with("--"); }
 
 int show_what_is_read(Arguments after, std::string_view option, reports::Shown shown) {
@@ -115,6 +120,75 @@ int show_what_is_read(Arguments after, std::string_view option, reports::Shown s
     reports::Watching watching;
     watching.shown = shown;
     return start_program(after, std::move(watching), FLATCMDS);
+}
+
+// The files that a build asks for: --output's and --depfile's; empty:
+// not asked.
+struct BuildFiles {
+    std::string output;
+    std::string depfile;
+};
+
+constexpr std::string_view kOutput = "--output";
+constexpr std::string_view kDepfile = "--depfile";
+
+// Takes `option`'s FILE, and the other option's after it, from the front of
+// `words`, which then hold the listing's command line: false where the words
+// of the last option taken are wrong, which `option` then names.
+bool take_build_files(std::string_view& option, Arguments& words, BuildFiles& files) {
+    for (;;) {
+        if (words.empty() || std::string_view(words[0]).empty() || std::string_view(words[0]).starts_with("--"))
+            return false;
+        (option == kOutput ? files.output : files.depfile) = words[0];
+        words = words.subspan(1);
+        const std::string_view other = option == kOutput ? kDepfile : kOutput;
+        const bool other_taken = !(other == kOutput ? files.output : files.depfile).empty();
+        if (words.empty() || words[0] != other || other_taken) return is_listing(words);
+        option = other;
+        words = words.subspan(1);
+    }
+}
+
+// --output's FILE as OUT, judged before it is opened: one that exists and
+// is no regular file cannot be a depfile's target.
+platform::OutFile output_as_out(const std::string& file) {
+    struct stat st;
+    if (stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return {platform::OutKind::kDevice, {}};
+    return {platform::OutKind::kFile, file};
+}
+
+// The depfile's refusals: OUT, or --output's FILE, must be a file that FILE
+// is not. OUT's host file into `out_path`.
+int refuse_depfile(const BuildFiles& files, std::string& out_path) {
+    if (files.depfile.empty()) return 0;
+    const platform::OutFile out = files.output.empty() ? platform::out_file() : output_as_out(files.output);
+    out_path = out.path;
+    if (out.kind != platform::OutKind::kFile) return refuse_usage("--depfile needs OUT to be a file");
+    if (reports::is_out_file(files.depfile, out.path))
+        return refuse_usage("--depfile " + reports::escaped_path(files.depfile) + " is OUT");
+    return 0;
+}
+
+// A listing for a build, `option` first: refused before OUT is opened, with
+// nothing made (the words, the stand-in's refusals, /OUT beside --output,
+// the depfile's); then --output's new file, which may fail.
+int run_for_build(std::string_view option, Arguments after) {
+    BuildFiles files;
+    if (!take_build_files(option, after, files))
+        return refuse_usage(std::string(option) + " takes a file name and then a listing's command line");
+    if (const int refused = take_command_line(after)) return refused;
+    if (!files.output.empty() && joined(after).starts_with('/')) return refuse_usage("--output and /OUT both name OUT");
+    reports::Watching watching;
+    if (const int refused = refuse_depfile(files, watching.out_path)) return refused;
+    if (!files.output.empty())
+        if (const int failure = reports::begin_output(files.output)) {
+            platform::say_on_stderr("flatcmds: --output " + reports::escaped_path(files.output) + ": " +
+                                    platform::error_text(platform::error_of(failure)));
+            return exit_status::kFailure;
+        }
+    watching.depfile = files.depfile;
+    watching.output = files.output;
+    enter_watched(after, std::move(watching), FLATCMDS);
 }
 
 } // namespace
@@ -144,21 +218,8 @@ int run_tree(Arguments after) { return show_what_is_read(after, "--tree", report
 
 int run_files(Arguments after) { return show_what_is_read(after, "--files", reports::Shown::kFiles); }
 
-// Refused before OUT is opened, with nothing made: the words, then OUT as
-// the startup message names it, which must be a file that FILE is not.
-int run_depfile(Arguments after) {
-    if (after.empty() || std::string_view(after[0]).empty() || !is_listing(after.subspan(1)))
-        return refuse_usage("--depfile takes a file name and then a listing's command line");
-    const std::string file = after[0];
-    const Arguments words = after.subspan(1);
-    if (const int refused = take_command_line(words)) return refused;
-    const platform::OutFile out = platform::out_file();
-    if (out.kind != platform::OutKind::kFile) return refuse_usage("--depfile needs OUT to be a file");
-    if (reports::is_out_file(file, out.path)) return refuse_usage("--depfile " + reports::escaped_path(file) + " is OUT");
-    reports::Watching watching;
-    watching.depfile = file;
-    watching.out_path = out.path;
-    enter_watched(words, std::move(watching), FLATCMDS);
-}
+int run_output(Arguments after) { return run_for_build(kOutput, after); }
+
+int run_depfile(Arguments after) { return run_for_build(kDepfile, after); }
 
 } // namespace cli

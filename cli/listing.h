@@ -19,8 +19,12 @@ int run_version(Arguments after);
 // place, standard output showing what it read.
 int run_tree(Arguments after);
 int run_files(Arguments after);
+// The listing of the command line after FILE into FILE, whole, and no FILE
+// where it exits 1 or 2; --depfile FILE may come before that line.
+int run_output(Arguments after);
 // The listing of the command line after FILE, and FILE for make: its
-// target and the files that the listing read.
+// target and the files that the listing read; --output FILE may come
+// before that line.
 int run_depfile(Arguments after);
 
 } // namespace cli

@@ -2,13 +2,12 @@
 // and renamed over it, so that a build never reads half of one.
 #include "depfile_writer.h"
 
-#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -18,30 +17,41 @@
 #include "platform/standard_error.h"
 #include "reports/depfile.h"
 #include "reports/escaping.h"
+#include "reports/whole_file.h"
 
 namespace reports {
 
 namespace {
 
-// A host path with its directory resolved by the host, links and all, and
-// its last word kept, so that a file not yet made has one too; as it is
-// where the directory does not resolve.
+// A host path made absolute from the physical current directory, the part
+// that exists resolved by the host, links and all, the rest taken by its
+// words (., .. and repeated slashes), as the host would make it: so that a
+// file whose directories are not made yet has its path too.
 std::string physical_path(std::string_view path) {
-    const size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string_view::npos ? "." : slash == 0 ? "/" : std::string(path.substr(0, slash));
-    char resolved[PATH_MAX];
-    if (realpath(dir.c_str(), resolved) == nullptr) return std::string(path);
-    const std::string_view word = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    const std::string top = resolved;
-    return (top == "/" ? top : top + "/") + std::string(word);
+    char at[PATH_MAX];
+    std::string resolved = path.starts_with('/') ? "/" : getcwd(at, sizeof at) != nullptr ? at : ".";
+    bool exists = true;
+    for (size_t from = 0; from <= path.size();) {
+        const size_t end = std::min(path.find('/', from), path.size());
+        const std::string_view word = path.substr(from, end - from);
+        from = end + 1;
+        if (word.empty() || word == ".") continue;
+        if (word == "..") {
+            resolved.resize(std::max<size_t>(resolved.rfind('/'), 1));
+            continue;
+        }
+        const std::string next = (resolved == "/" ? resolved : resolved + "/") + std::string(word);
+        exists = exists && realpath(next.c_str(), at) != nullptr;
+        resolved = exists ? std::string(at) : next;
+    }
+    return resolved;
 }
 
-// OUT's host file as the rule names it from the current directory, both
-// taken physically: whatever links lead there, make runs in getcwd().
-std::string target_of(std::string_view out_path) {
+// A path that begins with ~, which make expands, made absolute.
+std::string unexpanded(std::string path) {
+    if (!path.starts_with('~')) return path;
     char cwd[PATH_MAX];
-    if (getcwd(cwd, sizeof cwd) == nullptr) return physical_path(out_path);
-    return std::filesystem::path(physical_path(out_path)).lexically_relative(cwd).string();
+    return getcwd(cwd, sizeof cwd) == nullptr ? path : std::string(cwd) + "/" + path;
 }
 
 bool is_plain(char c) {
@@ -53,8 +63,8 @@ bool is_plain(char c) {
 // A path as make reads it back, and Ninja too: a blank, # and : after a
 // backslash, $ doubled. False for a path that holds any other byte, which
 // one of the two misreads.
-bool escaped_for_make(std::string_view path, std::string& escaped) {
-    for (const char c : path) {
+bool escaped_for_make(std::string_view raw, std::string& escaped) {
+    for (const char c : unexpanded(std::string(raw))) {
         if (c == ' ' || c == '#' || c == ':') escaped += '\\';
         else if (c == '$') escaped += '$';
         else if (!is_plain(c)) return false;
@@ -86,49 +96,46 @@ std::string rule_text(const std::string& target, std::span<const std::string> pr
     return text + "\n" + empty_rules;
 }
 
-// The new file beside FILE, which only this process names.
-std::string new_file_beside(std::string_view file) { return std::string(file) + "." + std::to_string(getpid()) + ".new"; }
-
-int write_new_file(const std::string& path, const std::string& text) {
-    unlink(path.c_str()); // left by a run of the same number that SIGKILL ended
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return errno;
-    int failure = platform::write_all(fd, text.data(), text.size());
-    if (close(fd) != 0 && failure == 0) failure = errno;
-    return failure;
-}
-
 // FILE replaced whole by `text`: 0, or the errno that left it as it was.
 // From the new file's creation to its rename or removal no ending signal
 // lands, so that no stop but SIGKILL leaves it behind.
 int replace_whole(std::string_view file, const std::string& text) {
-    const std::string beside = new_file_beside(file);
-    const platform::SignalsHeldOff held;
-    int failure = write_new_file(beside, text);
-    if (failure == 0 && rename(beside.c_str(), std::string(file).c_str()) != 0) failure = errno;
-    if (failure != 0) unlink(beside.c_str());
-    return failure;
+    const platform::SignalsHeldOff held(ending_signals());
+    WholeFile whole;
+    if (const int failure = whole.open(file)) return failure;
+    if (const int failure = platform::write_all(whole.fd(), text.data(), text.size())) return failure;
+    return whole.replace();
 }
 
 } // namespace
 
+std::string target_of(std::string_view out_path) {
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd) == nullptr) return physical_path(out_path);
+    return std::filesystem::path(physical_path(out_path)).lexically_relative(cwd).string();
+}
+
 bool is_out_file(std::string_view file, std::string_view out_path) {
     struct stat out;
     struct stat st;
-    if (stat(std::string(out_path).c_str(), &out) != 0) return physical_path(file) == physical_path(out_path);
-    return stat(std::string(file).c_str(), &st) == 0 && st.st_dev == out.st_dev && st.st_ino == out.st_ino;
+    if (whole_file_host.stat(std::string(out_path).c_str(), &out) != 0) return physical_path(file) == physical_path(out_path);
+    return whole_file_host.stat(std::string(file).c_str(), &st) == 0 && st.st_dev == out.st_dev && st.st_ino == out.st_ino;
 }
 
-bool write_depfile(std::string_view file, std::string_view out_path, std::span<const std::string> prerequisites) {
+bool write_depfile(std::string_view file, std::string_view target, std::span<const std::string> prerequisites) {
+    const std::string shown = escaped_path(file);
+    if (is_one_of(file, prerequisites)) {
+        platform::say_on_stderr("flatcmds: " + shown + " not written: it is a command file of the listing");
+        return false;
+    }
     std::string refused;
-    const std::string text = rule_text(target_of(out_path), prerequisites, refused);
+    const std::string text = rule_text(std::string(target), prerequisites, refused);
     if (text.empty()) {
-        platform::say_on_stderr("flatcmds: " + escaped_path(file) + " not written: " + escaped_path(refused) +
-                                " cannot stand in a depfile");
+        platform::say_on_stderr("flatcmds: " + shown + " not written: " + escaped_path(refused) + " cannot stand in a depfile");
         return false;
     }
     if (const int failure = replace_whole(file, text)) {
-        platform::say_on_stderr("flatcmds: " + escaped_path(file) + ": " + platform::error_text(platform::error_of(failure)));
+        platform::say_on_stderr("flatcmds: --depfile " + shown + ": " + platform::error_text(platform::error_of(failure)));
         return false;
     }
     return true;

@@ -8,10 +8,13 @@
 
 namespace reports {
 
+// OUT's host file as the rule names it: relative to the physical current
+// directory, both taken physically, since make runs in getcwd() whatever
+// links lead there.
+std::string target_of(std::string_view out_path);
 // Writes FILE whole, or says on standard error why it is left as it was:
-// the rule that OUT (its target, relative to the physical current
-// directory) depends on `prerequisites` (as shown), and an empty rule for
-// each. False when it was not written.
-bool write_depfile(std::string_view file, std::string_view out_path, std::span<const std::string> prerequisites);
+// the rule that `target` depends on `prerequisites` (as shown), and an
+// empty rule for each. False when it was not written.
+bool write_depfile(std::string_view file, std::string_view target, std::span<const std::string> prerequisites);
 
 } // namespace reports

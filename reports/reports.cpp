@@ -1,6 +1,6 @@
 // The reports' observer of a run: the record kept as files open and close,
-// --tree and --files written as they open, the lines of the stop and the
-// depfile.
+// --tree and --files written as they open, the lines of the stop, the
+// depfile and --output's end.
 #include "reports/reports.h"
 
 #include <string>
@@ -8,6 +8,7 @@
 #include "default_subvolume.h"
 #include "depfile_writer.h"
 #include "names_shown.h"
+#include "output_end.h"
 #include "paths_read.h"
 #include "platform/errors.h"
 #include "platform/exit_status.h"
@@ -40,7 +41,7 @@ public:
         record_.opened(opened);
         if (watching_.shown == Shown::kTree) put_tree_line(opened);
         const bool files = watching_.shown == Shown::kFiles;
-        if (!files && watching_.depfile.empty()) return;
+        if (!files && watching_.depfile.empty() && watching_.output.empty()) return;
         const std::string shown = path_as_shown(opened.path);
         if (read_.add(shown) && files) platform::show_line(shown);
     }
@@ -51,11 +52,12 @@ public:
 
     bool stopping(const platform::Stop& stop);
 
-    // The depfile, then the hints in their order, last of a stop's lines,
-    // in every mode and whatever OUT is.
-    bool stopped() {
-        const bool failed =
-            !watching_.depfile.empty() && !write_depfile(watching_.depfile, watching_.out_path, prerequisites());
+    // The depfile, --output's end, then the hints in their order, last of a
+    // stop's lines, in every mode and whatever OUT is.
+    bool stopped(int status) {
+        bool failed = !watching_.depfile.empty() && !write_depfile(watching_.depfile, depfile_target(), prerequisites());
+        if (!watching_.output.empty())
+            failed = end_output(watching_.output, failed ? exit_status::kFailure : status, read_.paths()) || failed;
         say_if_host_file(watching_.outermost);
         say_if_volume_lost(watching_.outermost);
         say_if_one_dash(watching_.outermost);
@@ -71,6 +73,11 @@ private:
         line += name_as_shown(opened.name);
         if (!opened.open_before.empty()) line += "  line " + std::to_string(opened.open_before.back().lines);
         platform::show_line(line);
+    }
+
+    // With --output its FILE as typed, as the rule names its target.
+    std::string depfile_target() const {
+        return watching_.output.empty() ? target_of(watching_.out_path) : watching_.output;
     }
 
     // The files read, and where the listing stopped because a command file
@@ -127,7 +134,8 @@ constexpr platform::RunObserver kObserver = {
     [](const platform::ReaderClosed& closed) { this_run.reader_closed(closed); },
     [](const platform::OpenFailed& failed) { this_run.open_failed(failed); },
     [](const platform::Stop& stop) { return this_run.stopping(stop); },
-    [](const platform::Stop&) { return this_run.stopped(); },
+    [](const platform::Stop&, int status) { return this_run.stopped(status); },
+    [] { abandon_output(); },
 };
 
 } // namespace

@@ -46,11 +46,14 @@ OutFile standard_output() {
     return out;
 }
 
-// A disk-file name: where the stand-in finds the file, or would make it.
+// A disk-file name: where the stand-in finds the file, or would make it. A
+// directory is accepted, as a file that then cannot be opened.
 OutFile disk_file(const Name& name) {
     OutFile out{OutKind::kFile, {}};
     struct stat st;
-    if (find_file(name, out.path, st) == 0 && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))) out.kind = OutKind::kDevice;
+    if (find_file(name, out.path, st) != 0) return out;
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) out.kind = OutKind::kDevice;
+    else if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) out.kind = OutKind::kPipe;
     return out;
 }
 

@@ -75,7 +75,11 @@ void tell_open_failed(std::string_view name, std::string_view path, int16_t erro
 
 bool tell_stopping(const Stop& stop) { return observer != nullptr && observer->stopping(stop); }
 
-bool tell_stopped(const Stop& stop) { return observer != nullptr && observer->stopped(stop); }
+bool tell_stopped(const Stop& stop, int status) { return observer != nullptr && observer->stopped(stop, status); }
+
+void tell_stopped_abnormally() {
+    if (observer != nullptr) observer->stopped_abnormally();
+}
 
 void reset_observer() {
     observer = nullptr;

@@ -46,6 +46,7 @@ void look_for_leaks() {
     platform::say_on_stderr(platform::handed_text(text, text_length));
     const platform::FailedRequest& failed = platform::last_failed_request();
     if (failed.error != 0) platform::say_on_stderr("flatcmds: " + failed.name + ": " + platform::error_text(failed.error));
+    platform::tell_stopped_abnormally();
     look_for_leaks();
     _exit(exit_status::kFailure);
 }
@@ -71,8 +72,8 @@ void PROCESS_STOP_(const int16_t* options, const char* text, int16_t text_length
         platform::say_on_stderr("flatcmds: OUT is incomplete: " + platform::error_text(platform::error_of(lost)));
         failed = true;
     }
-    failed = platform::tell_stopped(stop) || failed;
     if (failed && status == exit_status::kCompleted) status = exit_status::kFailure;
+    if (platform::tell_stopped(stop, status) && status == exit_status::kCompleted) status = exit_status::kFailure;
     look_for_leaks();
     // _exit: stdio buffers that a forked child inherited are not written twice.
     _exit(status);

@@ -1,16 +1,24 @@
-// The ending signals held off, and the caller's mask given back.
+// Signals held off, and the caller's mask given back.
 #include "platform/signals_held_off.h"
 
 #include <initializer_list>
 
 namespace platform {
 
-SignalsHeldOff::SignalsHeldOff() {
-    sigset_t ending;
-    sigemptyset(&ending);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, signal);
-    sigprocmask(SIG_BLOCK, &ending, &callers_);
+namespace {
+
+sigset_t from_outside() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&signals, signal);
+    return signals;
 }
+
+} // namespace
+
+SignalsHeldOff::SignalsHeldOff() : SignalsHeldOff(from_outside()) {}
+
+SignalsHeldOff::SignalsHeldOff(const sigset_t& signals) { sigprocmask(SIG_BLOCK, &signals, &callers_); }
 
 SignalsHeldOff::~SignalsHeldOff() { sigprocmask(SIG_SETMASK, &callers_, nullptr); }
 

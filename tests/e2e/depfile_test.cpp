@@ -7,11 +7,17 @@
 // a stop's lines.
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -285,9 +291,9 @@ TEST(DepfileNotWritten, SaysTheErrorAndLeavesNoNewFile) {
         std::string said;
     };
     const Row rows[] = {
-        {"nodir/listing.d", "A", 1, "flatcmds: nodir/listing.d: error 11 (no such file or subvolume)\n"},
-        {"dir", "A", 1, "flatcmds: dir: error 2 (not an EDIT file: a directory, FIFO, socket, device or process)\n"},
-        {"dir", "MISSING", 1, "flatcmds: dir: error 2 (not an EDIT file: a directory, FIFO, socket, device or process)\n"},
+        {"nodir/listing.d", "A", 1, "flatcmds: --depfile nodir/listing.d: error 11 (no such file or subvolume)\n"},
+        {"dir", "A", 1, "flatcmds: --depfile dir: error 2 (not an EDIT file: a directory, FIFO, socket, device or process)\n"},
+        {"dir", "MISSING", 1, "flatcmds: --depfile dir: error 2 (not an EDIT file: a directory, FIFO, socket, device or process)\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.file + " " + row.obey);
@@ -323,7 +329,7 @@ TEST(DepfileLine, ComesBetweenOutIncompleteAndTheHostFileLine) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, said({"G/SYSTEM/STARTUP/A: error 13 (illegal name)",
                            "OUT is incomplete: error 45 (disk full or file too large)",
-                           "nodir/listing.d: error 11 (no such file or subvolume)",
+                           "--depfile nodir/listing.d: error 11 (no such file or subvolume)",
                            "G/system/startup/a is a host file; its name here is $SYSTEM.STARTUP.A"}));
 }
 
@@ -382,10 +388,33 @@ TEST(DepfileRefused, BeforeOutIsOpenedWithNothingMade) {
         {"FILE /OUT's file not yet made", {"--depfile", local("NEW"), "/OUT NEW/", "A"}, {}, is_out(local("NEW"))},
         {"FILE /OUT's file not yet made, through a link", {"--depfile", "ln/startup/new", "/OUT NEW/", "A"}, {},
          is_out("ln/startup/new")},
+        // OUT in a subvolume not made yet, which the stand-in would make:
+        // judged on the path it would make, however FILE spells it.
+        {"FILE /OUT's file in a new subvolume", {"--depfile", "G/system/newsub/listing", "/OUT NEWSUB.LISTING/", "A"},
+         {}, is_out("G/system/newsub/listing")},
+        {"FILE /OUT's file in a new subvolume, a slash repeated",
+         {"--depfile", box.path("G/system//newsub/listing"), "/OUT NEWSUB.LISTING/", "A"}, {},
+         is_out(box.path("G/system//newsub/listing"))},
+        {"FILE /OUT's file in a new subvolume, by ..",
+         {"--depfile", "G/system/startup/../newsub/listing", "/OUT NEWSUB.LISTING/", "A"}, {},
+         is_out("G/system/startup/../newsub/listing")},
+        {"FILE a symbolic link to /OUT's file", {"--depfile", "old-link", "/OUT OLD/", "A"}, {}, is_out("old-link")},
+        {"/OUT a FIFO", {"--depfile", "listing.d", "/OUT FIFO/", "A"}, {}, not_a_file},
+        {"/OUT a socket", {"--depfile", "listing.d", "/OUT SOCKET/", "A"}, {}, not_a_file},
+        {"a FILE that begins with --", {"--depfile", "--output", "x", "A"}, {}, words},
     };
     make_tree(box, {{local("A"), "a1\n"}, {local("OLD"), "old\n"}});
     fs::create_symlink("/dev/null", box.path(local("NULL")));
     fs::create_symlink(box.path("G/system"), box.path("ln"));
+    fs::create_symlink(local("OLD"), box.path("old-link"));
+    ASSERT_EQ(mkfifo(box.path(local("FIFO")).c_str(), 0666), 0);
+    const int socket_fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const std::string socket_path = box.path(local("SOCKET"));
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    socket_path.copy(address.sun_path, socket_path.size());
+    ASSERT_EQ(bind(socket_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         fs::remove(box.path("listing.txt"));
@@ -403,8 +432,10 @@ TEST(DepfileRefused, BeforeOutIsOpenedWithNothingMade) {
         made.erase("listing.txt");
         made.erase("hard");
         EXPECT_EQ(made, files) << "files made";
+        EXPECT_FALSE(fs::exists(box.path("G/system/newsub"))) << "the new subvolume made";
         EXPECT_EQ(box.read(local("OLD")), "old\n");
     }
+    close(socket_fd);
 }
 
 // On a terminal OUT is refused too, before the banner.
@@ -437,6 +468,75 @@ TEST(DepfileOutCannotBeOpened, EndsAsWithoutItAndLeavesFile) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, plain.err);
     EXPECT_EQ(box.read("listing.d"), kOldDepfile);
+}
+
+} // namespace
+
+namespace {
+
+// A FILE that is no regular file is written in place, never renamed over
+// nor removed: a character device of the test's own (/dev/null's numbers:
+// never the machine's), a link to it, a FIFO with a reader. A test that
+// cannot make the device fails.
+TEST(DepfileInPlace, WritesADeviceOrFifoAndKeepsIt) {
+    Sandbox box;
+    make_tree(box, {{local("A"), "a1\n"}});
+    ASSERT_EQ(mknod(box.path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0)
+        << "no character device can be made here: " << strerror(errno);
+    const int probe = open(box.path("null").c_str(), O_WRONLY);
+    ASSERT_GE(probe, 0) << "the device cannot be written (a nodev mount?): " << strerror(errno);
+    close(probe);
+    fs::create_symlink("null", box.path("null-link"));
+    ASSERT_EQ(mkfifo(box.path("fifo").c_str(), 0666), 0);
+    const int reader = open(box.path("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const std::set<std::string> before = test_support::host_files(box.root());
+
+    for (const std::string file : {"null", "null-link", "fifo"}) {
+        SCOPED_TRACE(file);
+        const ChildResult r = test_support::run_program(command_in(box, with_depfile(file, {"A"}), "listing.txt"));
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    char got[4096];
+    const ssize_t n = read(reader, got, sizeof got);
+    close(reader);
+
+    EXPECT_EQ(std::string(got, static_cast<size_t>(std::max<ssize_t>(n, 0))), rule("listing.txt", paths({"A"})));
+    struct stat st;
+    ASSERT_EQ(lstat(box.path("null").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_TRUE(fs::is_symlink(box.path("null-link")));
+    ASSERT_EQ(lstat(box.path("fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    std::set<std::string> after = before;
+    after.insert("listing.txt");
+    EXPECT_EQ(test_support::host_files(box.root()), after) << "a new file left";
+}
+
+// A FIFO without a reader, opened without waiting: error 66, nothing made.
+TEST(DepfileInPlace, AFifoWithoutAReaderIsError66) {
+    Sandbox box;
+    make_tree(box, {{local("A"), "a1\n"}});
+    ASSERT_EQ(mkfifo(box.path("fifo").c_str(), 0666), 0);
+
+    const ChildResult r = test_support::run_program(command_in(box, with_depfile("fifo", {"A"}), "listing.txt"));
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, said({"--depfile fifo: error 66 (FIFO without a reader or broken pipe)"}));
+}
+
+// A FILE that the listing read as a command file is never replaced.
+TEST(DepfileNotWritten, WhereFileIsACommandFileOfTheListing) {
+    Sandbox box;
+    make_tree(box, {{local("A"), "a1\nobey b\n"}, {local("B"), "b1\n"}});
+    fs::create_symlink(local("B"), box.path("b-link"));
+    for (const std::string& file : {local("B"), std::string("b-link")}) {
+        SCOPED_TRACE(file);
+        const ChildResult r = test_support::run_program(command_in(box, with_depfile(file, {"A"}), "listing.txt"));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, said({file + " not written: it is a command file of the listing"}));
+        EXPECT_EQ(box.read(local("B")), "b1\n");
+    }
 }
 
 } // namespace

@@ -15,7 +15,8 @@ enum class OutKind : uint8_t {
     kFile,        // a regular host file: standard output redirected to one,
                   // or a disk-file name, whether it exists or not
     kUnnamedFile, // standard output on a regular file that has no name left
-    kPipe,        // standard output on a pipe, FIFO or socket
+    kPipe,        // standard output on a pipe, FIFO or socket; a disk-file
+                  // name of a FIFO or socket
     kDevice,      // standard output on a device; a disk-file name of one
     kSpoolerJob,  // $S: a new job of the spooler
     kProcess,     // any other process name

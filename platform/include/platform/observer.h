@@ -1,8 +1,8 @@
 // One narrow way for the host's own rooms to watch a run. An observer set
 // before the program starts is told of each command file opened for reading
-// and closed, of each open for reading that failed, and of the normal stop;
-// never of a line read, nor of the abnormal stop or a BREAK. It may write at
-// any of them. Without an observer nothing of this is kept.
+// and closed, of each open for reading that failed, of the normal stop and of
+// the abnormal one; never of a line read, nor of a BREAK. It may write at any
+// of them. Without an observer nothing of this is kept.
 #pragma once
 
 #include <cstdint>
@@ -69,10 +69,12 @@ struct RunObserver {
     void (*open_failed)(const OpenFailed& failed);
     // At a normal stop, after OUT has been handed to the host: the lines
     // that come before the stand-in's OUT-is-incomplete line, then those
-    // after it. Each is true when a write of its own failed, which makes a
-    // success a failure.
+    // after it, told the exit status that the stop has come to. Each is
+    // true when a write of its own failed, which makes a success a failure.
     bool (*stopping)(const Stop& stop);
-    bool (*stopped)(const Stop& stop);
+    bool (*stopped)(const Stop& stop, int status);
+    // At the abnormal stop, after its lines, before the process ends.
+    void (*stopped_abnormally)();
 };
 
 // Set by the host's code before the program starts, for this run; null:

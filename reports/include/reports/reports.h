@@ -19,9 +19,12 @@ struct Watching {
     // own part.
     std::string after_listing;
     // --depfile's FILE, written at the stop; empty: none. OUT's host file
-    // is its target.
+    // is its target, or --output's FILE as typed.
     std::string depfile;
     std::string out_path;
+    // --output's FILE, replaced or removed at the stop (reports/output_file.h
+    // has begun it); empty: none.
+    std::string output;
 };
 
 // Watches the run that is about to start, through the stand-in's observer,

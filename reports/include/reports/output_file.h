@@ -1,0 +1,16 @@
+// --output's FILE, which a build reads: the listing goes to a new file
+// beside it, renamed over it when the run is to exit 0; a run that exits 1
+// or 2 leaves no FILE, and one ended by a signal or the abnormal stop leaves
+// it as it was.
+#pragma once
+
+#include <string_view>
+
+namespace reports {
+
+// Standard output put on the new file beside FILE for the run, or on FILE
+// itself where it is no regular file, and the ending signals set to remove
+// the new file before they end the run: 0, or the errno that made nothing.
+int begin_output(std::string_view file);
+
+} // namespace reports
