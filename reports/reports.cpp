@@ -7,12 +7,12 @@
 
 #include "default_subvolume.h"
 #include "depfile_writer.h"
-#include "names_shown.h"
 #include "paths_read.h"
 #include "platform/errors.h"
 #include "platform/exit_status.h"
 #include "platform/facts.h"
 #include "platform/standard_error.h"
+#include "reports/fault_lines.h"
 #include "reports/host_file.h"
 #include "record.h"
 #include "shown_output.h"
@@ -41,6 +41,8 @@ public:
     void reader_closed(const platform::ReaderClosed& closed) { record_.closed(closed); }
 
     void open_failed(const platform::OpenFailed& failed) { record_.open_failed(failed); }
+
+    void show_line(std::string_view line) { out_.put_line(line); }
 
     bool stopping(const platform::Stop& stop);
 
@@ -128,5 +130,9 @@ void watch(Watching watching) {
     this_run = Reports(std::move(watching));
     platform::watch_run(&kObserver);
 }
+
+const platform::RunObserver& observer() { return kObserver; }
+
+void show_line(std::string_view line) { this_run.show_line(line); }
 
 } // namespace reports
