@@ -19,6 +19,8 @@ int run_version(Arguments after);
 // place, standard output showing what it read.
 int run_tree(Arguments after);
 int run_files(Arguments after);
+// The tree of one OBEY file name read whole, every fault of it shown.
+int run_check(Arguments after);
 // The listing of the command line after FILE, and FILE for make: its
 // target and the files that the listing read.
 int run_depfile(Arguments after);
