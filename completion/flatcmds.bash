@@ -1,6 +1,6 @@
 # bash completion for flatcmds: Guardian names as flatcmds itself resolves
 # them (flatcmds --complete), the run option /OUT, the key word FILECHAIN and
-# the options, --tree and --files with their one name, --depfile with a file
+# the options, --tree, --files and --check with their one name, --depfile with a file
 # name and then a listing's words. Bash builtins only, so that it can be
 # sourced on its own.
 
@@ -94,8 +94,9 @@ _flatcmds() {
     COMPREPLY=()
     _flatcmds_command "$1"
     cmd=$_flatcmds_program
-    # --tree and --files take one OBEY file name and nothing after it.
-    if ((COMP_CWORD >= 2)) && [[ ${COMP_WORDS[1]} == --tree || ${COMP_WORDS[1]} == --files ]]; then
+    # --tree, --files and --check take one OBEY file name and nothing after
+    # it.
+    if ((COMP_CWORD >= 2)) && [[ ${COMP_WORDS[1]} == --tree || ${COMP_WORDS[1]} == --files || ${COMP_WORDS[1]} == --check ]]; then
         _flatcmds_unquote "${COMP_WORDS[COMP_CWORD]}"
         ((COMP_CWORD == 2)) && _flatcmds_names "$cmd" "" "$_flatcmds_value"
         [[ ${#COMPREPLY[@]} -eq 1 && $_flatcmds_last == *. ]] && compopt -o nospace
@@ -103,7 +104,7 @@ _flatcmds() {
     fi
     # --depfile takes a file name, which the shell's own file completion
     # gives, and then a listing's command line.
-    local first=1 options=(-H -HELP --help --version --tree --files --depfile)
+    local first=1 options=(-H -HELP --help --version --tree --files --check --depfile)
     if ((COMP_CWORD >= 2)) && [[ ${COMP_WORDS[1]} == --depfile ]]; then
         if ((COMP_CWORD == 2)); then
             compopt -o default
