@@ -149,6 +149,12 @@ std::vector<Case> cases() {
                         {place("B", 1) + missing("MISSING"), place("C", 1) + missing("GONE"),
                          place("B", 4) + calls_itself("B")}));
 
+    // Standard error gets what it gets with --tree: here the host-file
+    // line after a host path typed as the name.
+    all.push_back({.name = "HostPathTyped", .tree = {{local("A"), "a1\n"}}, .args = {"--check", local("A")},
+                   .out = {"flatcmds: G/SYSTEM/STARTUP/A: " + kIllegalName},
+                   .err = said({local("A") + " is a host file; its name here is " + name("A")})});
+
     // One OBEY file name, as --tree takes it.
     const std::string refused = "flatcmds: --check takes one OBEY file name\n" + kTryHelp;
     for (const auto& [what, words] : std::vector<std::pair<std::string, std::vector<std::string>>>{
