@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <random>
 #include <string>
@@ -195,6 +196,35 @@ TEST_P(Check, ShowsEveryFaultOnceWhereItIs) {
 
 INSTANTIATE_TEST_SUITE_P(Trees, Check, testing::ValuesIn(cases()),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// Vim's quickfix, with its default error format, reads the lines of
+// --check: an entry for each fault, at its file and line.
+TEST(CheckInVim, TheQuickfixListLandsOnEachFault) {
+    const std::optional<std::string> vim = test_support::find_in_path("vim");
+    if (!vim) GTEST_SKIP() << "vim is not installed: the quickfix list is not tried";
+    Sandbox box;
+    make_tree(box, {{local("A"), "O B\nO C\nO D\n"}, {local("B"), "b1\n" + std::string(130, 'x') + "\n"},
+                    {local("C"), "c1\nO MISSING\n"}, {local("D"), "d1\nd2\nO A\n"}});
+    const ChildResult checked = test_support::run_program(test_support::flatcmds_command(box, {"--check", "A"}));
+    ASSERT_EQ(checked.status, 1);
+    box.write("faults", checked.out);
+    // Each entry as file|line|valid|text, into the file qf.
+    test_support::Command command = test_support::flatcmds_command(box, {});
+    command.argv = {*vim, "-es", "-N", "-u", "NONE", "-i", "NONE", "-q", "faults", "-c",
+                    "if !has('quickfix') | cquit | endif", "-c",
+                    "call writefile(map(getqflist(), {_, e -> bufname(e.bufnr) .. '|' .. e.lnum .. '|' .. e.valid"
+                    " .. '|' .. e.text}), 'qf')",
+                    "-c", "qa!"};
+    command.env = {{"PATH", "/usr/bin:/bin"}, {"HOME", box.root()}};
+
+    const ChildResult r = test_support::run_program(command);
+
+    ASSERT_EQ(r.status, 0) << "vim has no quickfix (Debian's vim-tiny): install vim\n" << r.out << r.err;
+    EXPECT_EQ(test_support::split_lines(box.read("qf")),
+              (Lines{local("B") + "|2|1| " + name("B") + ": " + kLineTooLong,
+                     local("C") + "|2|1| " + missing("MISSING"), local("D") + "|3|1| " + calls_itself("A")}))
+        << checked.out;
+}
 
 // A seeded tree of a few files in two subvolumes whose lines are ordinary,
 // OBEY commands of files of the tree (loops and depth among them), of
