@@ -13,6 +13,7 @@ import sys
 from pathlib import Path
 
 from callgrind import instruction_rows, lto_row
+from check_rows import check_rows
 from checks import check_baseline, check_upper_case
 from system_calls import stat_row, syscall_rows, traced_listings
 from table import print_table
@@ -76,6 +77,8 @@ def main():
     say("callgrind")
     instruction_table, per_line = instruction_rows(flatcmds, main_tree, tiny, work)
     rows += instruction_table
+    say("--check")
+    rows += check_rows(flatcmds, main_tree, work, args.runs, per_line[""] * main_tree.lines)
     if args.flatcmds_without_lto:
         rows += lto_row(str(Path(args.flatcmds_without_lto).resolve()), main_tree, work, per_line)
     say("peak memory")

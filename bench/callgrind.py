@@ -11,12 +11,15 @@ from trees import TOP
 INSTRUCTION_TARGETS = {"": 220, ", FILECHAIN": 520}
 
 
-def instructions(flatcmds, tree, work, args):
-    """Instructions of a whole run, start-up included, OUT /dev/null."""
+def instructions(flatcmds, tree, work, args, status=0):
+    """Instructions of a whole run, start-up included, OUT /dev/null; the run
+    must end with `status`."""
     out = work / "callgrind.out"
-    subprocess.run(["valgrind", "--tool=callgrind", "--dump-instr=no", f"--callgrind-out-file={out}",
-                    flatcmds] + args, env=tree.env, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, check=True)
+    run = subprocess.run(["valgrind", "--tool=callgrind", "--dump-instr=no", f"--callgrind-out-file={out}",
+                          flatcmds] + args, env=tree.env, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.DEVNULL)
+    if run.returncode != status:
+        raise SystemExit(f"flatcmds {' '.join(args)} ended with {run.returncode}, not {status}")
     match = re.search(r"^(?:summary|totals): (\d+)", out.read_text(), re.M)
     out.unlink()
     return int(match.group(1))

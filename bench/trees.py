@@ -11,6 +11,12 @@ EDIT_OUT = "$BENCH.OUT.LISTING"
 EDIT_OUT_PATH = Path("G/bench/out/listing")
 
 
+def environment(root):
+    """The settings that list a generated tree at `root`."""
+    return dict(os.environ, GUARDIAN_ROOT=str(root), GUARDIAN_NODE="\\BENCH",
+                GUARDIAN_DEFAULTS="$BENCH.STARTUP", GUARDIAN_OSVERSION="L21")
+
+
 class Tree:
     """A generated tree with the environment that lists it."""
 
@@ -27,8 +33,7 @@ class Tree:
         if with_listings:
             command += ["--expected", str(self.listing), "--expected-chain", str(self.chain_listing)]
         subprocess.run(command, check=True, stderr=subprocess.DEVNULL)
-        self.env = dict(os.environ, GUARDIAN_ROOT=str(self.root), GUARDIAN_NODE="\\BENCH",
-                        GUARDIAN_DEFAULTS="$BENCH.STARTUP", GUARDIAN_OSVERSION="L21")
+        self.env = environment(self.root)
         self.edit = self.root / EDIT_OUT_PATH
         self.files = work / f"{name}.files"
 

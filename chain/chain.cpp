@@ -51,14 +51,24 @@ void start_listing(FILESTACK* stack) {
     stack->LEVEL = 0;
 }
 
+// The command word together with the byte that ends it matches "O " or
+// "OBEY ", in either case of letters.
+bool is_obey_word(const char* word, int16_t len) {
+    const int16_t with_end = static_cast<int16_t>(len + 1);
+    return STRINGMATCH(word, with_end, kShortCommand, kShortCommandBytes, nullptr) == kWholeMatch ||
+           STRINGMATCH(word, with_end, kLongCommand, kLongCommandBytes, nullptr) == kWholeMatch;
+}
+
+} // namespace
+
+namespace chain {
+
 // The blank fill makes two entries for one file equal over all their bytes.
 void name_entry(STACKENTRY* entry, const char* name, int16_t name_length) {
     std::memset(entry->NAME, ' ', kNameBytes);
     FILENAME_RESOLVE_(name, name_length, entry->NAME, kNameBytes, &entry->NAMELEN, kResolveUpshift);
 }
 
-// The word that starts at the first byte of `from` that is not a blank, and
-// its length in `len` (0 when only blanks are left before the zero byte).
 char* next_word(char* from, int16_t* len) {
     char* word = EXTSCANWHILE(from, kBlanks, nullptr);
     if (*word == 0) {
@@ -69,16 +79,6 @@ char* next_word(char* from, int16_t* len) {
     return word;
 }
 
-// The command word together with the byte that ends it matches "O " or
-// "OBEY ", in either case of letters.
-bool is_obey_word(const char* word, int16_t len) {
-    const int16_t with_end = static_cast<int16_t>(len + 1);
-    return STRINGMATCH(word, with_end, kShortCommand, kShortCommandBytes, nullptr) == kWholeMatch ||
-           STRINGMATCH(word, with_end, kLongCommand, kLongCommandBytes, nullptr) == kWholeMatch;
-}
-
-// For an OBEY command, the byte after its command word; null for any other
-// line. The line ends with its zero byte.
 char* obey_command(char* line) {
     int16_t word_length = 0;
     char* word = next_word(line, &word_length);
@@ -86,8 +86,6 @@ char* obey_command(char* line) {
     return word + word_length;
 }
 
-// Some earlier entry holds the same name as a later one: the index of the
-// earlier one, or -1.
 int16_t opened_twice(const FILESTACK* stack) {
     for (int16_t i = 0; i < stack->LEVEL; ++i)
         for (int16_t j = static_cast<int16_t>(i + 1); j <= stack->LEVEL; ++j)
@@ -95,6 +93,10 @@ int16_t opened_twice(const FILESTACK* stack) {
                 return i;
     return -1;
 }
+
+} // namespace chain
+
+namespace {
 
 // The caller's error-name outputs; `name` is null when they are left out.
 struct ErrorNameOutputs {
@@ -128,9 +130,9 @@ int16_t push(FILESTACK* stack, char* after_word, const ErrorNameOutputs& err) {
     STACKENTRY& pushed = stack->ENTRIES[++stack->LEVEL];
     pushed.FNUM = -1;
     int16_t name_length = 0;
-    const char* name = next_word(after_word, &name_length);
-    name_entry(&pushed, name, name_length);
-    const int16_t earlier = opened_twice(stack);
+    const char* name = chain::next_word(after_word, &name_length);
+    chain::name_entry(&pushed, name, name_length);
+    const int16_t earlier = chain::opened_twice(stack);
     if (earlier != -1) return fail_naming(stack->ENTRIES[earlier], stack, err, kChainLoop);
     return 0;
 }
@@ -158,13 +160,13 @@ int16_t READOBEYFILE(const char* name, int16_t name_length, char* line, int16_t 
     // push and at a file's end, not for every line read (the README's speed
     // hint "READOBEYFILE's entry looked up where LEVEL changes").
     STACKENTRY* entry = &stack->ENTRIES[stack->LEVEL];
-    if (entry->FNUM == -1) name_entry(entry, name, name_length);
+    if (entry->FNUM == -1) chain::name_entry(entry, name, name_length);
     for (;;) {
         const int16_t error = GETLINEFROM(entry->NAME, entry->NAMELEN, &entry->FNUM, line,
                                           static_cast<int16_t>(line_max - 1), line_length);
         if (error == 0) {
             line[*line_length] = 0;
-            char* after_word = obey_command(line);
+            char* after_word = chain::obey_command(line);
             if (!after_word) return 0;
             const int16_t stop = push(stack, after_word, err);
             if (stop != 0) return stop;

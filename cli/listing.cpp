@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check/check.h"
 #include "platform/errors.h"
 #include "platform/exit_status.h"
 #include "platform/facts.h"
@@ -45,7 +46,7 @@ std::vector<std::string_view> words_in(Arguments arguments) {
     return words;
 }
 
-// --tree and --files take one OBEY file name: no run-option list, no help
+// --tree, --files and --check take one OBEY file name: no run-option list, no help
 // option and no further word.
 bool one_obey_file_name(Arguments after) {
     const std::vector<std::string_view> words = words_in(after);
@@ -98,10 +99,15 @@ int take_command_line(Arguments words) {
     return status;
 }
 
-// The program entered, the reports watching the listing of `words`.
-[[noreturn]] void enter_watched(Arguments words, reports::Watching watching, platform::MainProc main_proc) {
+// The reports set to watch the run of `words`.
+void watch(Arguments words, reports::Watching watching) {
     watching.outermost = outermost_as_typed(words, false);
     reports::watch(std::move(watching));
+}
+
+// The program entered, the reports watching the listing of `words`.
+[[noreturn]] void enter_watched(Arguments words, reports::Watching watching, platform::MainProc main_proc) {
+    watch(words, std::move(watching));
     platform::enter(main_proc);
 }
 
@@ -217,6 +223,19 @@ int run_version(Arguments) {
 int run_tree(Arguments after) { return show_what_is_read(after, "--tree", reports::Shown::kTree); }
 
 int run_files(Arguments after) { return show_what_is_read(after, "--files", reports::Shown::kFiles); }
+
+// No name at all is the listing's own wrong run parameters, which the
+// listing says; an empty name (a comma alone) is checked as the listing
+// would read it.
+int run_check(Arguments after) {
+    constexpr std::string_view kOption = "--check";
+    if (!one_obey_file_name(after)) return refuse_usage(std::string(kOption) + " takes one OBEY file name");
+    if (joined(after).empty()) return show_what_is_read(after, kOption, reports::Shown::kListing);
+    if (const int refused = take_command_line(after)) return refused;
+    watch(after, {});
+    const std::vector<std::string_view> words = words_in(after);
+    check::check_tree(words.empty() ? std::string_view() : words[0]);
+}
 
 int run_output(Arguments after) { return run_for_build(kOutput, after); }
 

@@ -19,6 +19,8 @@ int run_version(Arguments after);
 // place, standard output showing what it read.
 int run_tree(Arguments after);
 int run_files(Arguments after);
+// The tree of one OBEY file name read whole, every fault of it shown.
+int run_check(Arguments after);
 // The listing of the command line after FILE into FILE, whole, and no FILE
 // where it exits 1 or 2; --depfile FILE may come before that line.
 int run_output(Arguments after);

@@ -17,6 +17,7 @@ constexpr std::string_view kComplete = "--complete";
 constexpr HostOption kHostOptions[] = {
     {"--tree", "NAME", "the command files that listing NAME reads, as a tree", run_tree},
     {"--files", "NAME", "their host paths, one a line", run_files},
+    {"--check", "NAME", "every fault of that tree, each where it is, one a line", run_check},
     {"--output", "FILE ...", "the listing into FILE, whole, and no FILE when it stops short", run_output},
     {"--depfile", "FILE ...", "the listing, and FILE for make: its target and the files read", run_depfile},
     {kComplete, "WORD", "the names that WORD can be completed to, for the shell", completion::complete_command},

@@ -1,8 +1,8 @@
 # bash completion for flatcmds: Guardian names as flatcmds itself resolves
 # them (flatcmds --complete), the run option /OUT with its closing /, the key
-# word FILECHAIN and the options, --tree and --files with their one name,
-# --output and --depfile each with a file name and then a listing's words,
-# nothing after --help and --version. Bash builtins only, so that it can be
+# word FILECHAIN and the options, --tree, --files and --check with their one
+# name, --output and --depfile each with a file name and then a listing's
+# words, nothing after --help and --version. Bash builtins only, so that it can be
 # sourced on its own.
 
 # The value of a word as typed, with the shell's quoting removed, in
@@ -100,8 +100,9 @@ _flatcmds() {
     cmd=$_flatcmds_program
     # --help and --version take nothing after them.
     ((COMP_CWORD >= 2)) && [[ ${COMP_WORDS[1]} == --help || ${COMP_WORDS[1]} == --version ]] && return 0
-    # --tree and --files take one OBEY file name and nothing after it.
-    if ((COMP_CWORD >= 2)) && [[ ${COMP_WORDS[1]} == --tree || ${COMP_WORDS[1]} == --files ]]; then
+    # --tree, --files and --check take one OBEY file name and nothing after
+    # it.
+    if ((COMP_CWORD >= 2)) && [[ ${COMP_WORDS[1]} == --tree || ${COMP_WORDS[1]} == --files || ${COMP_WORDS[1]} == --check ]]; then
         _flatcmds_unquote "${COMP_WORDS[COMP_CWORD]}"
         ((COMP_CWORD == 2)) && _flatcmds_names "$cmd" "" "$_flatcmds_value"
         [[ ${#COMPREPLY[@]} -eq 1 && $_flatcmds_last == *. ]] && compopt -o nospace
@@ -110,7 +111,7 @@ _flatcmds() {
     # --output and --depfile, in either order and each once, take a file
     # name, which the shell's own file completion gives, and then a
     # listing's command line, which may begin with the other of the two.
-    local first=1 taken= options=(-H -HELP --help --version --tree --files --output --depfile)
+    local first=1 taken= options=(-H -HELP --help --version --tree --files --check --output --depfile)
     while ((COMP_CWORD > first)) && [[ ${COMP_WORDS[first]} == --output || ${COMP_WORDS[first]} == --depfile ]] &&
         [[ $taken != *"${COMP_WORDS[first]}"* ]]; do
         if ((COMP_CWORD == first + 1)); then

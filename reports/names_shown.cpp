@@ -1,5 +1,5 @@
 // Names and paths as the reports show them.
-#include "names_shown.h"
+#include "reports/fault_lines.h"
 
 #include "platform/facts.h"
 
@@ -15,6 +15,11 @@ std::string path_as_shown(std::string_view path) {
 std::string name_as_shown(std::string_view name) {
     const std::string local = "\\" + platform::local_node() + ".";
     return std::string(name.starts_with(local) ? name.substr(local.size()) : name);
+}
+
+std::string failed_open_name(const platform::OpenFailed& failed) {
+    if (failed.parsed) return name_as_shown(failed.name);
+    return failed.name.empty() ? "(empty name)" : std::string(failed.name);
 }
 
 } // namespace reports

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "names_shown.h"
+#include "reports/fault_lines.h"
 
 namespace reports {
 
@@ -29,10 +29,7 @@ void Record::closed(const platform::ReaderClosed& closed) {
 }
 
 void Record::open_failed(const platform::OpenFailed& failed) {
-    const std::string name = failed.parsed       ? name_as_shown(failed.name)
-                             : failed.name.empty() ? "(empty name)"
-                                                   : std::string(failed.name);
-    if (keep_failed_read_or_open(failed.open, name, failed.error)) fault_.path = failed.path;
+    if (keep_failed_read_or_open(failed.open, failed_open_name(failed), failed.error)) fault_.path = failed.path;
 }
 
 // Keeps the open readers as they stand now, unless an earlier moment was

@@ -9,14 +9,9 @@
 #include <vector>
 
 #include "platform/observer.h"
+#include "reports/fault_lines.h"
 
 namespace reports {
-
-// A line of a command file, from 1.
-struct Place {
-    std::string path; // as shown
-    int32_t line = 0;
-};
 
 // The open readers as they stood when the listing first went wrong, first
 // opened first, the last one where it stopped; and the open or read that

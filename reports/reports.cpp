@@ -7,7 +7,6 @@
 
 #include "default_subvolume.h"
 #include "depfile_writer.h"
-#include "names_shown.h"
 #include "output_end.h"
 #include "paths_read.h"
 #include "platform/errors.h"
@@ -15,6 +14,7 @@
 #include "platform/facts.h"
 #include "platform/standard_error.h"
 #include "platform/standard_output.h"
+#include "reports/fault_lines.h"
 #include "reports/host_file.h"
 #include "reports/typing_hints.h"
 #include "record.h"
@@ -144,5 +144,7 @@ void watch(Watching watching) {
     this_run = Reports(std::move(watching));
     platform::watch_run(&kObserver);
 }
+
+const platform::RunObserver& observer() { return kObserver; }
 
 } // namespace reports

@@ -8,20 +8,26 @@
 
 namespace reports {
 
-namespace {
+std::string file_error_words(std::string_view name, int16_t error) {
+    return escaped_text(name) + ": " + platform::error_text(error);
+}
 
-std::string place_of(const Place& place) { return escaped_path(place.path) + ":" + std::to_string(place.line) + ": "; }
+std::string calls_itself_words(std::string_view name) { return escaped_text(name) + " calls itself"; }
 
-} // namespace
+std::string line_at(const Place* place, std::string_view words) {
+    const std::string start =
+        place != nullptr ? escaped_path(place->path) + ":" + std::to_string(place->line) + ": " : "flatcmds: ";
+    return start + std::string(words);
+}
 
 std::string what_went_wrong(const platform::Stop& stop, const Fault& fault) {
     switch (*stop.reason) {
     case StopReason::kCallsItself:
-        return escaped_text(stop.text) + " calls itself";
+        return calls_itself_words(stop.text);
     case StopReason::kTooManyFiles:
-        return "more than 10 files chained";
+        return std::string(kTooManyFilesWords);
     case StopReason::kFileError:
-        return fault.error != 0 ? escaped_text(fault.failed) + ": " + platform::error_text(fault.error) : "file-system error";
+        return fault.error != 0 ? file_error_words(fault.failed, fault.error) : "file-system error";
     case StopReason::kNameMissing:
         return "OBEY file name missing";
     case StopReason::kUnknownKeyWord:
@@ -32,13 +38,10 @@ std::string what_went_wrong(const platform::Stop& stop, const Fault& fault) {
 
 void say_where(const std::string& words, const Fault& fault) {
     const std::vector<Place>& places = fault.places;
-    if (places.empty()) {
-        platform::say_on_stderr("flatcmds: " + words);
-        return;
-    }
-    platform::say_on_stderr(place_of(places.back()) + words);
+    platform::say_on_stderr(line_at(places.empty() ? nullptr : &places.back(), words));
+    if (places.empty()) return;
     for (auto place = places.rbegin() + 1; place != places.rend(); ++place)
-        platform::say_on_stderr(place_of(*place) + "obeyed from here");
+        platform::say_on_stderr(line_at(&*place, "obeyed from here"));
 }
 
 void say_wrong_parameters(const std::string& words) {

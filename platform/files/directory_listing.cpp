@@ -1,6 +1,6 @@
-// Host directories read once a run: their entries and the kind of each, kept
-// in the order of their upshifted names so that a name in any case is found
-// by a binary search.
+// Host directories read once a run, and again only when they have changed:
+// their entries and the kind of each, kept in the order of their upshifted
+// names so that a name in any case is found by a binary search.
 #include "files/directory_listing.h"
 
 #include <dirent.h>
@@ -62,6 +62,11 @@ Listing read_listing(const std::string& path) {
         listing.error = platform::error_of(errno);
         return listing;
     }
+    struct stat st;
+    if (fstat(dirfd(d), &st) == 0) {
+        listing.modified = st.st_mtim;
+        listing.changed = st.st_ctim;
+    }
     while (const dirent* entry = readdir(d)) {
         const std::string_view name = entry->d_name;
         if (name != "." && name != "..") listing.entries.push_back({std::string(name), kind_of(d, *entry)});
@@ -69,6 +74,10 @@ Listing read_listing(const std::string& path) {
     closedir(d);
     std::sort(listing.entries.begin(), listing.entries.end(), listed_before);
     return listing;
+}
+
+bool same_time(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 // Orders an entry against a name without regard to case, either way round.
@@ -86,6 +95,14 @@ const Listing& list_directory(const std::string& path) {
 
 bool is_listed(const std::string& path) { return listings.count(path) != 0; }
 
+bool changed_since_listed(const std::string& path) {
+    const auto found = listings.find(path);
+    struct stat st;
+    if (found == listings.end() || stat(path.c_str(), &st) != 0) return true;
+    const Listing& listing = found->second;
+    return !same_time(st.st_mtim, listing.modified) || !same_time(st.st_ctim, listing.changed);
+}
+
 const Listing& list_again(const std::string& path) { return listings[path] = read_listing(path); }
 
 std::span<const Entry> spellings_of(const Listing& listing, std::string_view name) {
@@ -93,6 +110,8 @@ std::span<const Entry> spellings_of(const Listing& listing, std::string_view nam
         std::equal_range(listing.entries.begin(), listing.entries.end(), name, UpshiftedOrder{});
     return {first, last};
 }
+
+void entry_made_in(const std::string& path) { listings.erase(path); }
 
 void forget_listings() { listings.clear(); }
 

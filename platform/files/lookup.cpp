@@ -43,12 +43,13 @@ int16_t listed_path(const Listing& listing, const std::string& dir, const std::s
 // The spelling of `name` in `dir` when the host has it in another case than
 // lower case; of several, the first in byte order, so that the choice is
 // stable. The directory's listing of this run is trusted for what it holds,
-// and listed again when it misses the name, so that a file made during the
-// run is found and each directory is listed once plus once a miss.
+// and listed again when it misses the name and the directory has changed
+// since, so that a file made during the run is found, and a run that looks
+// up many missing names in a large directory lists it once.
 int16_t find_other_spelling(const std::string& dir, const std::string& name, std::string& path) {
     const bool listed = is_listed(dir);
     const int16_t error = listed_path(list_directory(dir), dir, name, path);
-    return error != 0 && listed ? listed_path(list_again(dir), dir, name, path) : error;
+    return error != 0 && listed && changed_since_listed(dir) ? listed_path(list_again(dir), dir, name, path) : error;
 }
 
 // The entry `name` of `dir`: 0 with its path; 11 with the path that a new
@@ -93,8 +94,13 @@ int16_t volume_dir(const platform::Name& name, std::string& dir) {
     return error == file_error::kNoSuchFile ? file_error::kNoSuchDevice : error;
 }
 
+// The directory that holds the entry `path`.
+std::string parent_of(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
 int16_t make_dir(const std::string& path) {
-    return mkdir(path.c_str(), 0777) == 0 || errno == EEXIST ? 0 : platform::error_of(errno);
+    if (mkdir(path.c_str(), 0777) == 0) entry_made_in(parent_of(path));
+    else if (errno != EEXIST) return platform::error_of(errno);
+    return 0;
 }
 
 enum class JobName : uint8_t { kOther, kNumber, kPastTheLast };
@@ -186,7 +192,10 @@ int16_t file_for_writing(const platform::Name& name, std::string& path) {
     } else if (error != 0) {
         return error;
     }
-    return find_entry(subvolume, name.file, path);
+    const int16_t found = find_entry(subvolume, name.file, path);
+    // The caller makes the file.
+    if (found == file_error::kNoSuchFile) entry_made_in(subvolume);
+    return found;
 }
 
 int16_t create_spool_job(const std::string& location, int& fd) {

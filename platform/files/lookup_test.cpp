@@ -1,14 +1,18 @@
 // Guardian names found on the host: each part without regard to case, the
 // spellings listed once a run, the missing root said once.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "files/directory_listing.h"
 #include "files/files_fixture.h"
 #include "names/names.h"
 #include "process/begin_run.h"
@@ -18,6 +22,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::run_in_child;
+
+// Every directory below the root made an hour old, so that any later change
+// of one shows in its times whatever the grain of the host's clock.
+void age_directories(const test_support::Sandbox& box) {
+    const struct timespec old[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(box.root()))
+        if (entry.is_directory()) {
+            ASSERT_EQ(utimensat(AT_FDCWD, entry.path().c_str(), old, 0), 0);
+        }
+}
 
 TEST_F(Files, NamesMatchHostFilesWithoutRegardToCase) {
     box.write("G/DATA/Sub/Mixed", "mixed\n");
@@ -47,13 +61,14 @@ TEST_F(Files, NamesMatchHostFilesWithoutRegardToCase) {
 
 // Host names left in upper case, as another system may have written them:
 // each directory is listed once a run, and again when a name is missing from
-// its listing or a listed one is gone.
+// its listing or a listed one is gone, and it has changed since.
 TEST_F(Files, UpperCaseHostNamesAreFoundAndSoAreThoseMadeDuringTheRun) {
     box.write("G/DATA/SUB/ONE", "one\n");
     box.write("G/DATA/SUB/TWO", "two\n");
     box.write("G/DATA/SUB/Two", "other two\n");
     box.write("G/DATA/OTHER/ONE", "other one\n");
     box.write("E/WEST/G/DATA/SUB/ONE", "west one\n");
+    age_directories(box);
     struct Case {
         std::string name;
         std::vector<std::string> lines;
@@ -96,6 +111,40 @@ TEST_F(Files, ASpellingFoundInTheRunsListingIsKeptForTheRun) {
     EXPECT_EQ(read_all("$DATA.SUB.FOO").lines, std::vector<std::string>{"listed"});
     ASSERT_TRUE(platform::begin_run(nullptr));
     EXPECT_EQ(read_all("$DATA.SUB.FOO").lines, std::vector<std::string>{"made later"});
+}
+
+// A miss in a directory that this run has listed lists it again only when
+// it has changed since: its modification or change time, or an entry that
+// the stand-in made in it, so that many misses in a large subvolume cost
+// one listing.
+TEST_F(Files, AMissListsTheDirectoryAgainOnlyWhenItChanged) {
+    box.write("G/data/sub/One", "one\n");
+    const std::string dir = box.path("G/data/sub");
+    age_directories(box);
+    ASSERT_EQ(read_all("$DATA.SUB.NONE").result, file_error::kNoSuchFile);
+    ASSERT_TRUE(platform::is_listed(dir));
+    const platform::Entry* listed = platform::list_directory(dir).entries.data();
+    EXPECT_FALSE(platform::changed_since_listed(dir));
+
+    EXPECT_EQ(read_all("$DATA.SUB.NONE").result, file_error::kNoSuchFile);
+    EXPECT_EQ(read_all("$DATA.SUB.OTHER").result, file_error::kNoSuchFile);
+    EXPECT_EQ(platform::list_directory(dir).entries.data(), listed) << "listed again, unchanged";
+
+    box.write("G/data/sub/Late", "late\n");
+    EXPECT_TRUE(platform::changed_since_listed(dir));
+    EXPECT_EQ(read_all("$DATA.SUB.LATE").lines, std::vector<std::string>{"late"});
+    EXPECT_FALSE(platform::changed_since_listed(dir));
+
+    // A new EDIT file made by the stand-in, and a new subvolume.
+    int16_t file_number = -1;
+    ASSERT_EQ(open_for_writing("$DATA.SUB.MADE", file_number), 0);
+    CLOSEEDIT(file_number);
+    EXPECT_FALSE(platform::is_listed(dir));
+    ASSERT_EQ(read_all("$DATA.NOSUB.NONE").result, file_error::kNoSuchFile);
+    ASSERT_TRUE(platform::is_listed(box.path("G/data")));
+    ASSERT_EQ(open_for_writing("$DATA.NEWSUB.MADE", file_number), 0);
+    CLOSEEDIT(file_number);
+    EXPECT_FALSE(platform::is_listed(box.path("G/data")));
 }
 
 TEST_F(Files, OutEditFileOfAnotherSpellingIsAppendedTo) {

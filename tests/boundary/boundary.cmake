@@ -20,6 +20,15 @@ set(rows
     reports/reports.cpp     names/settings.h               0
     reports/reports.cpp     process/observing.h            0
     reports/reports.cpp     completion/complete_command.h  0
+    check/check.cpp         chain/chain.h                  1
+    check/check.cpp         reports/fault_lines.h          1
+    check/check.cpp         platform/observer.h            1
+    check/check.cpp         files/file_table.h             0
+    check/check.cpp         names/names.h                  0
+    check/check.cpp         record.h                       0
+    check/check.cpp         run/flatcmds.h                 0
+    reports/reports.cpp     check/check.h                  0
+    chain/chain.cpp         check/check.h                  0
     completion/complete.cpp platform/name_listing.h        1
     completion/complete.cpp files/lookup.h                 0
     completion/complete.cpp reports/reports.h              0

@@ -375,6 +375,10 @@ TEST(WhatItReadWritten, AFailedWriteToStandardOutputIsSaid) {
          "flatcmds: standard output: error 45 (disk full or file too large)\n"},
         {"--files of a listing that stopped short, closed", {"--files", "M"}, closed, 1,
          said({place("M", 1) + name("MISSING") + ": " + kNoSuchFile}) + not_open},
+        {"--check of a faulty tree, standard output closed", {"--check", "M"}, closed, 1, not_open},
+        {"--check of a faulty tree, standard output full", {"--check", "M"}, full, 1,
+         "flatcmds: standard output: error 45 (disk full or file too large)\n"},
+        {"--check of a sound tree writes nothing, closed", {"--check", "A"}, closed, 0, ""},
         // --help's help text went to OUT first: its failed write ends both
         // parts, with OUT's line.
         {"--help, standard output full", {"--help"}, full, 1, said({"OUT is incomplete: " + kDiskFull})},

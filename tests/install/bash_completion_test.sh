@@ -74,7 +74,7 @@ expect() {
 }
 
 # The first word: names of the default subvolume and the options.
-expect 'NETCOLD|STRTCOLD|STRTNET|-H|-HELP|--help|--version|--tree|--files|--output|--depfile|' '' ''
+expect 'NETCOLD|STRTCOLD|STRTNET|-H|-HELP|--help|--version|--tree|--files|--check|--output|--depfile|' '' ''
 expect 'STRTCOLD|STRTNET|' '' str
 expect '-H|-HELP|' '' -h
 expect '--version|' '--version' --v
@@ -82,13 +82,16 @@ expect '--tree|' '--tree' --t
 expect '--files|' '--files' --f
 expect '--depfile|' '--depfile' --d
 expect '--output|' '--output' --o
-# After --tree or --files: one OBEY file name, and nothing after it.
+expect '--check|' '--check' --c
+# After --tree, --files or --check: one OBEY file name, and nothing after it.
 expect 'NETCOLD|STRTCOLD|STRTNET|' '' --tree ''
 expect 'STRTCOLD|STRTNET|' '' --files str
 expect '\$SYSTEM.|<nospace>' '' --tree '$sy'
 expect '\$SYSTEM.STARTUP.NETCOLD|' '$SYSTEM.STARTUP.NETCOLD' --files '$system.startup.n'
 expect '' '' --tree strtcold ''
 expect '' '' --files strtcold f
+expect 'STRTCOLD|STRTNET|' '' --check str
+expect '' '' --check strtcold ''
 expect '' '' zzz
 # After --depfile: a file name from the shell's own completion, then a
 # listing's command line, whose first word is no host option.

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "platform/observer.h"
 
 namespace reports {
 
@@ -30,5 +33,8 @@ struct Watching {
 // Watches the run that is about to start, through the stand-in's observer,
 // and shows at its normal stop what `watching` asks for.
 void watch(Watching watching);
+// The reports' observer of the run, for a room that watches it beside them
+// and hands each event on.
+const platform::RunObserver& observer();
 
 } // namespace reports

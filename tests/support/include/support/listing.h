@@ -54,6 +54,7 @@ inline const Lines kHostHelp = {
     "Options of flatcmds on this host, each as the first argument:",
     "  --tree NAME         the command files that listing NAME reads, as a tree",
     "  --files NAME        their host paths, one a line",
+    "  --check NAME        every fault of that tree, each where it is, one a line",
     "  --output FILE ...   the listing into FILE, whole, and no FILE when it stops short",
     "  --depfile FILE ...  the listing, and FILE for make: its target and the files read",
     "  --complete WORD     the names that WORD can be completed to, for the shell",
