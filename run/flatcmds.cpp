@@ -104,21 +104,31 @@ char* add_display_name(char* at, const char* name, int16_t name_length) {
 
 void add_number(int32_t value) { OUTPTR += DNUMOUT(OUTPTR, value, 10, nullptr); }
 
-void write_listed_line(const RunState& run) {
+// FILECHAIN's prefix of a line, built at OUTBUF: each name of the chain as
+// shown and a blank, the last blank made a colon, and one blank more; the
+// byte after it. A procedure of its own, flattened: here the compiler sees
+// that the line's stores go into OUTBUF alone and makes the local node's
+// prefix once a line, where in the listing loop it would load it again for
+// each name (the speed hint "FILECHAIN's prefix built in a procedure of its
+// own", bench/hints.md).
+[[gnu::flatten, gnu::noinline]] char* add_chain_prefix(const FILESTACK& stack) {
     char* at = OUTBUF;
-    if (run.chain_switch) {
-        // The entries walked by a pointer to the last one, found once: for all
-        // the compiler knows, each byte stored in the line could change LEVEL,
-        // which an index would read again for every name (the README's speed
-        // hint "the chain's entries walked by a pointer").
-        const STACKENTRY* const last = run.stack.ENTRIES + run.stack.LEVEL;
-        for (const STACKENTRY* entry = run.stack.ENTRIES; entry <= last; ++entry) {
-            at = add_display_name(at, entry->NAME, entry->NAMELEN);
-            *at++ = ' ';
-        }
-        at[-1] = ':';
+    // The entries walked by a pointer to the last one, found once: for all
+    // the compiler knows, each byte stored in the line could change LEVEL,
+    // which an index would read again for every name (the speed hint "the
+    // chain's entries walked by a pointer", bench/hints.md).
+    const STACKENTRY* const last = stack.ENTRIES + stack.LEVEL;
+    for (const STACKENTRY* entry = stack.ENTRIES; entry <= last; ++entry) {
+        at = add_display_name(at, entry->NAME, entry->NAMELEN);
         *at++ = ' ';
     }
+    at[-1] = ':';
+    *at++ = ' ';
+    return at;
+}
+
+void write_listed_line(const RunState& run) {
+    char* const at = run.chain_switch ? add_chain_prefix(run.stack) : OUTBUF;
     OUTPTR = move_bytes(at, run.line, run.line_length);
     write_built_line();
 }
