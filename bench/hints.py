@@ -52,30 +52,24 @@ class Hint:
 HINTS = [
     Hint("list_tree flattened",
          ("[[noreturn, gnu::flatten]] void list_tree", "[[noreturn]] void list_tree")),
-    Hint("the top file's token copied before the listing loop",
-         ("    const TOKEN file = TOKENAREA.TOKENS[0];", "    const TOKEN& file = TOKENAREA.TOKENS[0];")),
     Hint("the closing reports out of line",
          *(("[[noreturn, gnu::noinline]] void report_" + name, "[[noreturn]] void report_" + name)
            for name in ("success", "loop", "too_deep", "file_error"))),
     Hint("FILENAME_RESOLVE_ out of line",
          ("[[gnu::noinline]] int16_t FILENAME_RESOLVE_", "int16_t FILENAME_RESOLVE_")),
     Hint("OPENEDIT_ out of line", ("[[gnu::noinline]] int16_t OPENEDIT_", "int16_t OPENEDIT_")),
-    Hint("write_terminal_line out of line",
-         ("[[gnu::noinline]] int16_t write_terminal_line", "int16_t write_terminal_line")),
-    Hint("write_pieces out of line", ("[[gnu::noinline]] int write_pieces", "int write_pieces")),
     Hint("the scanners four bytes a round",
          ("for (;; at += 4)\n        for (int k = 0; k < 4; ++k)", "for (;; ++at)\n        for (int k = 0; k < 1; ++k)")),
     Hint("take_line with SSE2",
          ('#include "files/line_take.h"\n\n#include <bit>',
           '#define FLATCMDS_PLAIN_LINES\n#include "files/line_take.h"\n\n#include <bit>')),
-    Hint("READOBEYFILE's entry looked up where LEVEL changes",
-         ("    for (;;) {\n        const int16_t error = GETLINEFROM(entry->NAME",
-          "    for (;;) {\n        entry = &stack->ENTRIES[stack->LEVEL];\n"
-          "        const int16_t error = GETLINEFROM(entry->NAME")),
     Hint("the chain's entries walked by a pointer",
-         ("for (const STACKENTRY* entry = stack.ENTRIES; entry <= last; ++entry) {",
-          "for (int16_t k = 0; k <= stack.LEVEL; ++k) {\n"
-          "        const STACKENTRY* entry = &stack.ENTRIES[k];")),
+         ("    const STACKENTRY* entry = stack.ENTRIES;\n    do {\n"
+          "        at = add_display_name(at, entry->NAME, entry->NAMELEN);\n"
+          "        *at++ = ' ';\n    } while (++entry <= last);",
+          "    int16_t k = 0;\n    do {\n"
+          "        at = add_display_name(at, stack.ENTRIES[k].NAME, stack.ENTRIES[k].NAMELEN);\n"
+          "        *at++ = ' ';\n    } while (++k <= stack.LEVEL);")),
     Hint("FILECHAIN's prefix built in a procedure of its own",
          ("[[gnu::flatten, gnu::noinline]] char* add_chain_prefix", "char* add_chain_prefix")),
     Hint("the local prefix compared as one word",
@@ -83,20 +77,11 @@ HINTS = [
          ("[[gnu::cold, gnu::noinline]] bool names_local_node", "bool names_local_node")),
     Hint("the local prefix's FILENAME_COMPARE_ cold",
          ("[[gnu::cold, gnu::noinline]] bool names_local_node", "[[gnu::noinline]] bool names_local_node")),
-    Hint("a writer's end moved on before the line's copy",
-         ("    f.end += bytes + 1;\n    std::memcpy(at, line, bytes);\n    at[bytes] = '\\n';\n",
-          "    std::memcpy(at, line, bytes);\n    at[bytes] = '\\n';\n    f.end += bytes + 1;\n")),
     Hint("file numbers in a table of taken entries",
          ("    return numbered[file_number];",
           "    return files[file_number].kind == OpenFileKind::kFree ? nullptr : &files[file_number];")),
-    Hint("FILENAME_COMPARE_ in words",
-         ("    if (count - sizeof(uint32_t) <= sizeof(uint32_t)) return same_in_two_words<uint32_t>(a, b, count);\n"
-          "    if (count - sizeof(uint64_t) - 1 < sizeof(uint64_t)) return same_in_two_words<uint64_t>(a, b, count);\n",
-          "")),
     Hint("the local node's name moved as a word",
          ("if (max_length < static_cast<int16_t>(platform::kLongestNodeName)) {", "if (max_length >= 0) {")),
-    Hint("the local node name's length in a byte",
-         ("    uint8_t node_name_length;", "    int16_t node_name_length;")),
     Hint("the name shown moved by its length",
          ("    move_shown(out, name + skip, static_cast<size_t>(count));",
           "    std::memcpy(out, name + skip, static_cast<size_t>(count));")),

@@ -59,8 +59,8 @@ int16_t local_prefix_length(const char* name, int16_t name_length) {
     const bool in_word = static_cast<uint16_t>(p - 1) < kWordBytes;
     const int word_from = kWordBytes << (12 * !in_word);
     const int period_at = 8 * ((p - 1) & (kWordBytes - 1));
-    const uint64_t prefix = (node.low & ~(uint64_t{0xFF} << period_at)) | (uint64_t{'.'} << period_at);
     const uint64_t mask = ~uint64_t{0} >> (8 * (kWordBytes - 1) - period_at);
+    const uint64_t prefix = (node.low & (mask >> 8)) | (uint64_t{'.'} << period_at);
     if (name_length >= word_from) {
         uint64_t start = 0;
         std::memcpy(&start, name, sizeof start);
@@ -82,7 +82,7 @@ void move_ends(char* out, const char* from, size_t count) {
 // Moves exactly `count` bytes, by its range: 17 to 32 bytes in two 16-byte
 // moves, 8 to 16 in two 8-byte ones, 33 to 48 in three 16-byte ones, any
 // other count by a call, which costs more than the moves for a name's few
-// bytes (the README's speed hint "the name shown moved by its length"). A
+// bytes (the speed hint "the name shown moved by its length", bench/hints.md). A
 // name shown is 11 to 25 bytes on the bench's tree, most of them in the
 // range tested first.
 void move_shown(char* out, const char* name, size_t count) {

@@ -117,11 +117,13 @@ void add_number(int32_t value) { OUTPTR += DNUMOUT(OUTPTR, value, 10, nullptr); 
     // the compiler knows, each byte stored in the line could change LEVEL,
     // which an index would read again for every name (the speed hint "the
     // chain's entries walked by a pointer", bench/hints.md).
+    // A listed line comes from a file of the chain: there is at least one.
     const STACKENTRY* const last = stack.ENTRIES + stack.LEVEL;
-    for (const STACKENTRY* entry = stack.ENTRIES; entry <= last; ++entry) {
+    const STACKENTRY* entry = stack.ENTRIES;
+    do {
         at = add_display_name(at, entry->NAME, entry->NAMELEN);
         *at++ = ' ';
-    }
+    } while (++entry <= last);
     at[-1] = ':';
     *at++ = ' ';
     return at;
@@ -134,8 +136,8 @@ void write_listed_line(const RunState& run) {
 }
 
 // The closing reports run once; out of line, so that the flattened listing
-// loop below holds only what each line runs (the README's speed hint "the
-// closing reports out of line").
+// loop below holds only what each line runs (the speed hint "the
+// closing reports out of line", bench/hints.md).
 [[noreturn, gnu::noinline]] void report_success() {
     write_text_line("Read successful"sv);
     end_run(kCompleted);
@@ -179,15 +181,11 @@ void write_listed_line(const RunState& run) {
 
 // One piece for the compiler: every call that a line makes, down to the
 // block append, inlined into the loop, where the values that a line's calls
-// share stay in registers (the README's speed hint "list_tree flattened").
-// OPENEDIT_ and FILENAME_RESOLVE_, once a file, and the closing reports stay
-// out of line, each with a hint of its own.
+// share stay in registers (the speed hint "list_tree flattened", bench/hints.md).
+// OPENEDIT_ and FILENAME_RESOLVE_, once a file, the closing reports and
+// FILECHAIN's prefix stay out of line, each with a hint of its own.
 [[noreturn, gnu::flatten]] void list_tree(RunState& run) {
-    // A copy: for all the compiler knows, each byte stored in a line could
-    // change TOKENAREA, which would then be read again for every line (the
-    // README's speed hint "the top file's token copied before the listing
-    // loop").
-    const TOKEN file = TOKENAREA.TOKENS[0];
+    const TOKEN& file = TOKENAREA.TOKENS[0];
     int16_t error_name_max = kNameBytes;
     run.stack.LEVEL = -1;
     run.stack.CAPACITY = kMaxChainedFiles;
