@@ -144,8 +144,8 @@ def heading(commit, lines):
 def row(hint, where, with_all, without):
     figures = [" / ".join(f"{n:.1f}" for n in run) for run in (with_all, without)]
     more = [w / n - 1 for n, w in zip(with_all, without)]
-    saves = " / ".join(f"{m:+.1%}" for m in more)
-    verdict = "kept" if max(more) >= KEPT_FROM else "pays less than 2 %"
+    saves = " / ".join(f"{m:+.2%}" for m in more)
+    verdict = "2 % or more" if max(more) >= KEPT_FROM else "under 2 %"
     return "| " + " | ".join([hint.name, where] + figures + [saves, verdict]) + " |"
 
 

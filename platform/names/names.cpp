@@ -213,6 +213,8 @@ int16_t OLDFILENAME_TO_FILENAME_(const int16_t* old_name, char* file_name, int16
 
 // Once a file: out of line in the flattened listing loop, whose line path it
 // would crowd (the speed hint "FILENAME_RESOLVE_ out of line", bench/hints.md).
+// Inlined there, it also has g++ 12's link-time optimisation warn of a
+// memcpy bound that cannot occur (-Wstringop-overflow).
 [[gnu::noinline]] int16_t FILENAME_RESOLVE_(const char* partial_name, int16_t partial_length,
                                             char* full_name, int16_t max_length, int16_t* full_length,
                                             int16_t /*options*/) {
