@@ -8,8 +8,9 @@ from trees import TOP
 # Wall time against the floor program's into the same OUT kind.
 WALL_TARGETS = {("file", ""): 3.1, ("file", ", FILECHAIN"): 2.3,
                 ("edit", ""): 3.1, ("edit", ", FILECHAIN"): 2.3}
-# Into a pipe, 0.9 of the ratio at ec22159, before the pipe's blocks: 1.96
-# and 1.45 on 15 cores, 2.56 and 2.91 on one.
+# Into a pipe, 0.9 of the ratio measured before a pipe got blocks of 48 KiB,
+# when each write of at most PIPE_BUF bytes went out between the lines' work:
+# 1.96 and 1.45 on 15 cores, 2.56 and 2.91 on one.
 PIPE_TARGETS = {False: {"": 1.76, ", FILECHAIN": 1.31}, True: {"": 2.3, ", FILECHAIN": 2.62}}
 # A file in upper case costs a few lookups more than in lower case, never a
 # listing of its directory: a lookup that lists would make the ratio grow with

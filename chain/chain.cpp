@@ -156,12 +156,10 @@ int16_t READOBEYFILE(const char* name, int16_t name_length, char* line, int16_t 
                      int16_t* error_name_length) {
     const ErrorNameOutputs err{error_name, error_name_max, error_name_length};
     if (stack->LEVEL == -1) start_listing(stack);
-    // The entry at LEVEL, looked up again only where LEVEL changes: after a
-    // push and at a file's end, not for every line read (the README's speed
-    // hint "READOBEYFILE's entry looked up where LEVEL changes").
-    STACKENTRY* entry = &stack->ENTRIES[stack->LEVEL];
-    if (entry->FNUM == -1) chain::name_entry(entry, name, name_length);
+    STACKENTRY* const top = &stack->ENTRIES[stack->LEVEL];
+    if (top->FNUM == -1) chain::name_entry(top, name, name_length);
     for (;;) {
+        STACKENTRY* const entry = &stack->ENTRIES[stack->LEVEL];
         const int16_t error = GETLINEFROM(entry->NAME, entry->NAMELEN, &entry->FNUM, line,
                                           static_cast<int16_t>(line_max - 1), line_length);
         if (error == 0) {
@@ -176,6 +174,5 @@ int16_t READOBEYFILE(const char* name, int16_t name_length, char* line, int16_t 
         } else {
             return fail_naming(*entry, stack, err, error);
         }
-        entry = &stack->ENTRIES[stack->LEVEL];
     }
 }

@@ -1,6 +1,8 @@
 #include <unistd.h>
 
+#include <cctype>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -8,6 +10,7 @@
 
 #include "output/out.h"
 #include "platform/guardian.h"
+#include "platform/testing.h"
 #include "support/sandbox.h"
 #include "support/terminal.h"
 
@@ -99,6 +102,35 @@ TEST(StripMyNodeName, MovesEachRangeOfLengthsToItsEdges) {
         EXPECT_EQ(display("\\PROD." + body, limit), shown) << n << " bytes, cut at the limit";
         const std::string other = "\\OTHER." + body.substr(0, n - 7);
         EXPECT_EQ(display(other, 60), other) << n << " bytes, another node";
+    }
+}
+
+// The local prefix is compared as a word (a prefix of 1 to 8 bytes, a name of
+// 8 bytes or more) or by FILENAME_COMPARE_ (any other): local nodes of 1 to
+// 7 letters, each with names that carry its prefix, in either case, and names
+// that differ from it in its last letter, its period or its length.
+TEST(StripMyNodeName, ComparesTheLocalPrefixOfEveryLength) {
+    Sandbox box;
+    for (const std::string node : {"\\A", "\\PRO", "\\PRODUC", "\\PRODUCT"}) {
+        setenv("GUARDIAN_NODE", node.c_str(), 1);
+        std::string error;
+        ASSERT_TRUE(platform::testing::begin_run(&error)) << error;
+        std::string lower = node;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string last_letter = node.substr(0, node.size() - 1) + "Z";
+        const struct {
+            std::string name;
+            std::string shown;
+        } cases[] = {
+            {node + ".$DATA.X.Y", "$DATA.X.Y"},
+            {node + ".Y", "Y"},
+            {lower + ".$DATA.X.Y", "$DATA.X.Y"},
+            {last_letter + ".$DATA.X.Y", last_letter + ".$DATA.X.Y"},
+            {node + "X$DATA.X.Y", node + "X$DATA.X.Y"},
+            {node + "X.$DATA.X.Y", node + "X.$DATA.X.Y"},
+            {node, node},
+        };
+        for (const auto& c : cases) EXPECT_EQ(display(c.name, 36), c.shown) << c.name;
     }
 }
 

@@ -104,28 +104,40 @@ char* add_display_name(char* at, const char* name, int16_t name_length) {
 
 void add_number(int32_t value) { OUTPTR += DNUMOUT(OUTPTR, value, 10, nullptr); }
 
-void write_listed_line(const RunState& run) {
+// FILECHAIN's prefix of a line, built at OUTBUF: each name of the chain as
+// shown and a blank, the last blank made a colon, and one blank more; the
+// byte after it. A procedure of its own, flattened: here the compiler sees
+// that the line's stores go into OUTBUF alone and makes the local node's
+// prefix once a line, where in the listing loop it would load it again for
+// each name (the speed hint "FILECHAIN's prefix built in a procedure of its
+// own", bench/hints.md).
+[[gnu::flatten, gnu::noinline]] char* add_chain_prefix(const FILESTACK& stack) {
     char* at = OUTBUF;
-    if (run.chain_switch) {
-        // The entries walked by a pointer to the last one, found once: for all
-        // the compiler knows, each byte stored in the line could change LEVEL,
-        // which an index would read again for every name (the README's speed
-        // hint "the chain's entries walked by a pointer").
-        const STACKENTRY* const last = run.stack.ENTRIES + run.stack.LEVEL;
-        for (const STACKENTRY* entry = run.stack.ENTRIES; entry <= last; ++entry) {
-            at = add_display_name(at, entry->NAME, entry->NAMELEN);
-            *at++ = ' ';
-        }
-        at[-1] = ':';
+    // The entries walked by a pointer to the last one, found once: for all
+    // the compiler knows, each byte stored in the line could change LEVEL,
+    // which an index would read again for every name (the speed hint "the
+    // chain's entries walked by a pointer", bench/hints.md).
+    // A listed line comes from a file of the chain: there is at least one.
+    const STACKENTRY* const last = stack.ENTRIES + stack.LEVEL;
+    const STACKENTRY* entry = stack.ENTRIES;
+    do {
+        at = add_display_name(at, entry->NAME, entry->NAMELEN);
         *at++ = ' ';
-    }
+    } while (++entry <= last);
+    at[-1] = ':';
+    *at++ = ' ';
+    return at;
+}
+
+void write_listed_line(const RunState& run) {
+    char* const at = run.chain_switch ? add_chain_prefix(run.stack) : OUTBUF;
     OUTPTR = move_bytes(at, run.line, run.line_length);
     write_built_line();
 }
 
 // The closing reports run once; out of line, so that the flattened listing
-// loop below holds only what each line runs (the README's speed hint "the
-// closing reports out of line").
+// loop below holds only what each line runs (the speed hint "the
+// closing reports out of line", bench/hints.md).
 [[noreturn, gnu::noinline]] void report_success() {
     write_text_line("Read successful"sv);
     end_run(kCompleted);
@@ -169,15 +181,11 @@ void write_listed_line(const RunState& run) {
 
 // One piece for the compiler: every call that a line makes, down to the
 // block append, inlined into the loop, where the values that a line's calls
-// share stay in registers (the README's speed hint "list_tree flattened").
-// OPENEDIT_ and FILENAME_RESOLVE_, once a file, and the closing reports stay
-// out of line, each with a hint of its own.
+// share stay in registers (the speed hint "list_tree flattened", bench/hints.md).
+// OPENEDIT_ and FILENAME_RESOLVE_, once a file, the closing reports and
+// FILECHAIN's prefix stay out of line, each with a hint of its own.
 [[noreturn, gnu::flatten]] void list_tree(RunState& run) {
-    // A copy: for all the compiler knows, each byte stored in a line could
-    // change TOKENAREA, which would then be read again for every line (the
-    // README's speed hint "the top file's token copied before the listing
-    // loop").
-    const TOKEN file = TOKENAREA.TOKENS[0];
+    const TOKEN& file = TOKENAREA.TOKENS[0];
     int16_t error_name_max = kNameBytes;
     run.stack.LEVEL = -1;
     run.stack.CAPACITY = kMaxChainedFiles;

@@ -15,8 +15,8 @@ unsigned char low_byte(int16_t test) { return static_cast<unsigned char>(test & 
 // says whether it is the zero byte. Four bytes a round, each read only after
 // the one before it failed to stop the scan, so that nothing past the stopping
 // byte is read; the test is then all that a byte costs, with the loop's count
-// and jump once in four bytes (the README's speed hint "the scanners four
-// bytes a round").
+// and jump once in four bytes (the speed hint "the scanners four
+// bytes a round", bench/hints.md).
 template <typename Stops>
 char* scan(unsigned char* at, int16_t* flag, Stops stops) {
     for (;; at += 4)

@@ -29,10 +29,8 @@ int lost_write = 0; // errno of the first hand-over that lost lines
 
 // The bytes as whole lines of at most PIPE_BUF bytes a write, back to back:
 // each piece ends with the last LF within PIPE_BUF bytes of its start, or with
-// the LF of a longer line. The first failure stops the rest. Out of line:
-// once a block, it would crowd every line's path (the README's speed hint
-// "write_pieces out of line").
-[[gnu::noinline]] int write_pieces(int fd, const char* bytes, size_t count) {
+// the LF of a longer line. The first failure stops the rest.
+int write_pieces(int fd, const char* bytes, size_t count) {
     while (count > 0) {
         const size_t most = std::min<size_t>(count, PIPE_BUF);
         const void* lf = memrchr(bytes, '\n', most);
@@ -79,8 +77,8 @@ int end_old_line(OpenFile& f) {
 
 // The ending signals are held off while a block goes to a regular file, so
 // that they land between blocks and the file ends with a whole line. Out of
-// line: once a block, it would crowd every line's path (the README's speed
-// hint "write_held_off out of line").
+// line: once a block, it would crowd every line's path (the hint
+// "write_held_off out of line", bench/hints.md).
 [[gnu::noinline]] int write_held_off(OpenFile& f) {
     const SignalsHeldOff held;
     if (const int failure = end_old_line(f)) return failure;
@@ -150,21 +148,16 @@ void reset_writing() { lost_write = 0; }
 
 namespace {
 
-// The open file's end is moved on, and the LF's place kept in a local, before
-// the call of memcpy, after which both would be read again (the README's
-// speed hint "a writer's end moved on before the line's copy").
 void add_to_block(OpenFile& f, const char* line, int16_t count) {
     const size_t bytes = static_cast<size_t>(count);
     char* const at = f.block + f.end;
-    f.end += bytes + 1;
     std::memcpy(at, line, bytes);
     at[bytes] = '\n';
+    f.end += bytes + 1;
 }
 
-// A terminal's line goes out at once, unless a BREAK answers it. Out of
-// line: the block's lines take the short way (the README's speed hint
-// "write_terminal_line out of line").
-[[gnu::noinline]] int16_t write_terminal_line(OpenFile& f, const char* line, int16_t count) {
+// A terminal's line goes out at once, unless a BREAK answers it.
+int16_t write_terminal_line(OpenFile& f, const char* line, int16_t count) {
     if (take_break()) return file_error::kBreakOnTerminal;
     add_to_block(f, line, count);
     return flush(f);

@@ -235,7 +235,7 @@ int16_t FILE_OPEN_(const char* name, int16_t length, int16_t* file_number) {
 
 // An open for reading that fails is told to the observer. Once a file: out of
 // line in the flattened listing loop, whose line path it would crowd (the
-// README's speed hint "OPENEDIT_ out of line").
+// speed hint "OPENEDIT_ out of line", bench/hints.md).
 [[gnu::noinline]] int16_t OPENEDIT_(const char* name, int16_t length, int16_t* file_number,
                                     const int16_t* access) {
     *file_number = -1;

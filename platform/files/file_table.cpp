@@ -23,7 +23,7 @@ uint32_t opens = 0;
 char blocks[kMaxFiles][kBlockBytes];
 // Each file number's entry while it is taken, else null: a lookup is then
 // one load and its test, for the three or four of every listed line (the
-// README's speed hint "file numbers in a table of taken entries").
+// speed hint "file numbers in a table of taken entries", bench/hints.md).
 OpenFile* numbered[kMaxFiles];
 
 } // namespace

@@ -1,8 +1,8 @@
 // The one-pass line read, 16 bytes at a time: with SSE2 where the machine
 // has it (every x86-64), in plain C++ elsewhere or with FLATCMDS_PLAIN_LINES.
 // Reads only the block's valid bytes and writes only the caller's buffer.
-// SSE2 finds a chunk's LF in one compare (the README's speed hint "take_line
-// with SSE2"; BM_READOBEYFILE of bench/micro.cpp times it).
+// SSE2 finds a chunk's LF in one compare (the speed hint "take_line
+// with SSE2", bench/hints.md; BM_READOBEYFILE of bench/micro.cpp times it).
 #include "files/line_take.h"
 
 #include <bit>

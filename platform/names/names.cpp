@@ -114,29 +114,10 @@ void put_node_name(std::string_view node, char* out, int16_t max_length, int16_t
     *length = static_cast<int16_t>(n);
 }
 
-// Two words of `Word` bytes, the first and the last of the n, cover all of
-// them when n is between one and two words: nothing past them is read.
-template <typename Word>
-bool same_in_two_words(const char* a, const char* b, size_t n) {
-    Word a1, a2, b1, b2;
-    std::memcpy(&a1, a, sizeof a1);
-    std::memcpy(&b1, b, sizeof b1);
-    std::memcpy(&a2, a + n - sizeof a2, sizeof a2);
-    std::memcpy(&b2, b + n - sizeof b2, sizeof b2);
-    return a1 == b1 && a2 == b2;
-}
-
 } // namespace
 
-// Names of 4 to 16 bytes, as node prefixes (\\A. to \\SEVENCH.) mostly are,
-// in a word or two instead of a call; a negative count is past both ranges.
-// For the local prefix, compared with every name shown (the README's speed
-// hint "FILENAME_COMPARE_ in words").
 bool same_bytes(const char* a, const char* b, int16_t n) {
-    const auto count = static_cast<uint16_t>(n);
-    if (count - sizeof(uint32_t) <= sizeof(uint32_t)) return same_in_two_words<uint32_t>(a, b, count);
-    if (count - sizeof(uint64_t) - 1 < sizeof(uint64_t)) return same_in_two_words<uint64_t>(a, b, count);
-    return n >= 0 && std::memcmp(a, b, count) == 0;
+    return n >= 0 && std::memcmp(a, b, static_cast<size_t>(n)) == 0;
 }
 
 bool same_upshifted(const char* a, const char* b, int16_t n) {
@@ -231,7 +212,9 @@ int16_t OLDFILENAME_TO_FILENAME_(const int16_t* old_name, char* file_name, int16
 }
 
 // Once a file: out of line in the flattened listing loop, whose line path it
-// would crowd (the README's speed hint "FILENAME_RESOLVE_ out of line").
+// would crowd (the speed hint "FILENAME_RESOLVE_ out of line", bench/hints.md).
+// Inlined there, it also has g++ 12's link-time optimisation warn of a
+// memcpy bound that cannot occur (-Wstringop-overflow).
 [[gnu::noinline]] int16_t FILENAME_RESOLVE_(const char* partial_name, int16_t partial_length,
                                             char* full_name, int16_t max_length, int16_t* full_length,
                                             int16_t /*options*/) {
@@ -263,8 +246,8 @@ int16_t FILENAME_COMPARE_(const char* name1, int16_t len1, const char* name2, in
 int16_t NODENUMBER_TO_NODENAME_(const int32_t* node_number, char* node_name, int16_t max_length,
                                 int16_t* name_length) {
     // The local node's name is one word of the settings, moved whole where
-    // the room holds it: it is asked for with every name shown (the README's
-    // speed hint "the local node's name moved as a word").
+    // the room holds it: it is asked for with every name shown (the
+    // speed hint "the local node's name moved as a word", bench/hints.md).
     if (node_number == nullptr) {
         const platform::Settings& s = platform::settings();
         if (max_length < static_cast<int16_t>(platform::kLongestNodeName)) {

@@ -230,7 +230,7 @@ bool read_settings(std::string* error) {
     std::memset(s.node_name, ' ', kLongestNodeName);
     s.node_name[0] = '\\';
     std::memcpy(s.node_name + 1, s.node.data(), s.node.size());
-    s.node_name_length = static_cast<uint8_t>(s.node.size() + 1);
+    s.node_name_length = static_cast<int16_t>(s.node.size() + 1);
     current = std::move(s);
     loaded = true;
     no_root_said = false;

@@ -20,11 +20,9 @@ struct Settings {
     std::string root;
     std::string node;      // local node name: upper case, without the backslash
     // The same with its backslash, blank-filled to one word, which
-    // NODENUMBER_TO_NODENAME_ gives whole. Its length in a byte: the local
-    // prefix's length is then known to be small and positive (the README's
-    // speed hint "the local node name's length in a byte").
+    // NODENUMBER_TO_NODENAME_ gives whole, and its length.
     char node_name[kLongestNodeName];
-    uint8_t node_name_length;
+    int16_t node_name_length;
     std::string volume;    // default volume: upper case, without the $
     std::string subvolume; // default subvolume: upper case
     bool defaults_fell_back; // GUARDIAN_DEFAULTS unset and cwd not a subvolume
