@@ -102,7 +102,8 @@ int main(int argc, char** argv) {
         for (ssize_t got; (got = read(fd, buffer.data(), buffer.size())) != 0;) {
             if (got < 0) fail(file);
             read_so_far += static_cast<size_t>(got);
-            out.write_to(static_cast<size_t>(static_cast<double>(out_bytes) * read_so_far / in_bytes), false);
+            out.write_to(static_cast<size_t>(static_cast<double>(out_bytes) * static_cast<double>(read_so_far) /
+                                          static_cast<double>(in_bytes)), false);
         }
         close(fd);
     }

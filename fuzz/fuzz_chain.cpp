@@ -148,7 +148,7 @@ void check_line(const Caller& c) {
     const FILESTACK& s = c.stack;
     check(s.LEVEL >= 0 && s.LEVEL < s.CAPACITY);
     check(c.line_length >= 0 && c.line_length < c.line_max);
-    check(c.line[c.line_length] == 0);
+    check(c.line[static_cast<size_t>(c.line_length)] == 0);
     check(std::memchr(c.line.get(), '\n', static_cast<size_t>(c.line_length)) == nullptr);
     for (int16_t k = 0; k <= s.LEVEL; ++k) {
         check(s.ENTRIES[k].FNUM != -1);

@@ -18,7 +18,7 @@ namespace {
 constexpr size_t kMaxSet = 7;
 constexpr unsigned char kUnwritten = 0xA5;
 
-bool member(unsigned char c, const std::string& set) { return set.find(static_cast<char>(c)) != std::string::npos; }
+bool member(char c, const std::string& set) { return set.find(c) != std::string::npos; }
 
 // The copy without a limit, then cut so that its zero byte still fits.
 std::string reference_copy(const std::string& text, const std::string& special, const std::string& separators) {
@@ -71,7 +71,7 @@ void check_rows(const TokenArea& area, const std::string& copy) {
         const TOKEN& row = area.TOKENS[k];
         // The bytes between START and LEN belong to nobody: never written.
         const unsigned char* pad = reinterpret_cast<const unsigned char*>(&row.LEN) + sizeof row.LEN;
-        check(untouched(pad, reinterpret_cast<const unsigned char*>(&row + 1) - pad));
+        check(untouched(pad, static_cast<size_t>(reinterpret_cast<const unsigned char*>(&row + 1) - pad)));
         if (k < words.size()) {
             check(row.START == area.NORMTEXT + words[k].at);
             check(row.LEN == static_cast<int16_t>(words[k].length));

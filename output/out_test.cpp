@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -71,7 +72,7 @@ TEST(StripMyNodeName, ShowsNamesWithoutTheLocalNode) {
     char out[36];
     int16_t len = 0;
     ZVK_STRIPMYNODENAME_("\\PROD.$A.B.C", 12, out, 36, &len);
-    EXPECT_EQ(std::string(out, len), "$A.B.C");
+    EXPECT_EQ(std::string(out, static_cast<size_t>(len)), "$A.B.C");
 }
 
 // Names of every length up to past the longest, local or not, cut at every
@@ -94,7 +95,7 @@ TEST(StripMyNodeName, StoresExactlyTheBytesShownAtEveryLength) {
 TEST(StripMyNodeName, MovesEachRangeOfLengthsToItsEdges) {
     Sandbox box;
     const std::string body = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    for (const size_t n : {7, 8, 16, 17, 32, 33, 48, 49}) {
+    for (const size_t n : std::initializer_list<size_t>{7, 8, 16, 17, 32, 33, 48, 49}) {
         const std::string shown = body.substr(0, n);
         const auto limit = static_cast<int16_t>(n);
         EXPECT_EQ(display("\\PROD." + shown, 60), shown) << n << " bytes, local node";

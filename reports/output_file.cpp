@@ -41,7 +41,7 @@ void remove_on_ending_signals() {
     struct sigaction action = {};
     action.sa_handler = on_ending_signal;
     action.sa_mask = ending_signals();
-    action.sa_flags = SA_RESETHAND;
+    action.sa_flags = static_cast<int>(SA_RESETHAND); // the sign bit, given unsigned
     for (int signal = 1; signal <= SIGRTMAX; ++signal)
         if (sigismember(&action.sa_mask, signal) == 1) sigaction(signal, &action, nullptr);
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -58,7 +59,7 @@ std::string text(size_t length) {
 std::vector<std::string> line_forms() {
     std::vector<std::string> forms;
     for (size_t length = 0; length <= 130; ++length) forms.push_back(text(length) + "\n");
-    for (const size_t length : {0, 1, 15, 16, 17, 31, 32, 122, 123, 124})
+    for (const size_t length : std::initializer_list<size_t>{0, 1, 15, 16, 17, 31, 32, 122, 123, 124})
         forms.push_back(text(length) + "\r\n");
     forms.push_back("\r\r\n");
     forms.push_back("a\rb\n");

@@ -35,7 +35,7 @@ int16_t DNUMOUT(char* buffer, int32_t value, int16_t base, const int16_t* width)
         digits[n++] = static_cast<char>('0' + rest % base);
         rest /= base;
     } while (rest > 0);
-    const int16_t sign = value < 0 ? 1 : 0;
+    const int16_t sign = value < 0 ? int16_t{1} : int16_t{0};
     const int16_t total = width == nullptr ? static_cast<int16_t>(sign + n) : std::max<int16_t>(*width, 0);
     const int16_t shown = std::min(n, total);
     int16_t at = 0;

@@ -207,7 +207,7 @@ TEST_P(BuildRuleNamed, NinjaListsAgainWhenAFileItReadChangesOrGoesAway) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, BuildRuleNamed, testing::ValuesIn(kOutputNames),
-                         [](const testing::TestParamInfo<OutputName>& info) { return info.param.what; });
+                         [](const testing::TestParamInfo<OutputName>& test) { return test.param.what; });
 
 } // namespace
 

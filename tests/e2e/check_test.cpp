@@ -195,7 +195,7 @@ TEST_P(Check, ShowsEveryFaultOnceWhereItIs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Trees, Check, testing::ValuesIn(cases()),
-                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<Case>& test) { return test.param.name; });
 
 // Vim's quickfix, with its default error format, reads the lines of
 // --check: an entry for each fault, at its file and line.

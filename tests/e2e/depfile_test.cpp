@@ -215,7 +215,7 @@ TEST_P(Depfile, ListsAndWritesTheRule) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Depfile, testing::ValuesIn(cases()),
-                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<Case>& test) { return test.param.name; });
 
 // Every byte but those that make and Ninja both read back as they stand or
 // escaped leaves FILE as it was: the path's line, status 1.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -394,13 +395,13 @@ TEST_P(Run, WritesItsOutAndEndsWithItsStatus) {
         files.insert(c.out_file);
     }
     Lines got = out_lines(out);
-    if (c.tail && got.size() > expected.size()) got.erase(got.begin(), got.end() - expected.size());
+    if (c.tail && got.size() > expected.size()) got.erase(got.begin(), got.end() - static_cast<std::ptrdiff_t>(expected.size()));
     EXPECT_EQ(got, fill_any_rest(expected, got));
     EXPECT_EQ(test_support::host_files(root), files) << "files made or lost by the run";
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, Run, testing::ValuesIn(cases()),
-                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<Case>& test) { return test.param.name; });
 
 // Odd lines listed byte for byte, plain and with the file chain: every
 // length the run takes, CRs, a NUL byte, look-alikes of the OBEY words and a

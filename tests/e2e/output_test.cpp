@@ -140,7 +140,7 @@ TEST_P(Output, ReplacesFileWholeOrLeavesNone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Output, testing::ValuesIn(cases()),
-                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<Case>& test) { return test.param.name; });
 
 // Refused with the Try line, exit 2, after the settings and the run
 // options, with nothing made and FILE as it was.

@@ -131,7 +131,7 @@ TEST_P(StopLines, EachEarlyEndIsSaidOnItsLinesWithTheBytesEscaped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EarlyEnds, StopLines, testing::ValuesIn(stop_cases()),
-                         [](const testing::TestParamInfo<StopCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<StopCase>& test) { return test.param.name; });
 
 // What a run shows on a pseudo-terminal as its standard output, with
 // standard error a pipe or that terminal itself, as an editor's compile

@@ -51,12 +51,12 @@ std::string name(const std::string& file) { return "$SYSTEM.STARTUP." + file; }
 // A tree line: the file's name indented by its level, and for a nested file
 // the line of its OBEY command in the file above it.
 std::string opened(int level, const std::string& file, int line = 0) {
-    return std::string(2 * level, ' ') + name(file) + (line > 0 ? "  line " + std::to_string(line) : "");
+    return std::string(static_cast<size_t>(2 * level), ' ') + name(file) + (line > 0 ? "  line " + std::to_string(line) : "");
 }
 
 // The last line of a tree that stopped short, below a file at `level`.
 std::string stopped(int level, int line, const std::string& words) {
-    return std::string(2 * (level + 1), ' ') + "line " + std::to_string(line) + ": " + words;
+    return std::string(static_cast<size_t>(2 * (level + 1)), ' ') + "line " + std::to_string(line) + ": " + words;
 }
 
 Lines paths(const std::vector<std::string>& files) {
@@ -214,7 +214,7 @@ TEST_P(WhatItRead, ShowsWhatTheListingRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, WhatItRead, testing::ValuesIn(cases()),
-                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<Case>& test) { return test.param.name; });
 
 // From a directory that does not hold the root, the paths are absolute, and
 // so from a sibling whose name begins their directory's (startup and start);

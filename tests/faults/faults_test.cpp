@@ -423,7 +423,7 @@ TEST_P(Fault, ListsWhatItCanAndEndsWithItsStatus) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, Fault, testing::ValuesIn(cases()),
-                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<Case>& test) { return test.param.name; });
 
 // --- OUT that fills up --------------------------------------------------------
 
