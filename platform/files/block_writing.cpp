@@ -76,10 +76,8 @@ int end_old_line(OpenFile& f) {
 }
 
 // The ending signals are held off while a block goes to a regular file, so
-// that they land between blocks and the file ends with a whole line. Out of
-// line: once a block, it would crowd every line's path (the hint
-// "write_held_off out of line", bench/hints.md).
-[[gnu::noinline]] int write_held_off(OpenFile& f) {
+// that they land between blocks and the file ends with a whole line.
+int write_held_off(OpenFile& f) {
     const SignalsHeldOff held;
     if (const int failure = end_old_line(f)) return failure;
     return write_all(f.fd, f.block, f.end);

@@ -25,10 +25,8 @@ constexpr int32_t kRecordStep = 1000;
 // unended piece read before it shrank is no line that it held. It is its
 // last line where the file is still as long as what was read of it, and in
 // a file that the host reported empty at its open (a pseudo-file under
-// /proc), which is read to its end. Looked at once, at the file's end; out
-// of line, where it would crowd every line's path (the hint
-// "drop_piece_never_held out of line", bench/hints.md).
-[[gnu::noinline]] void drop_piece_never_held(OpenFile& f) {
+// /proc), which is read to its end. Looked at once, at the file's end.
+void drop_piece_never_held(OpenFile& f) {
     struct stat st;
     if (f.empty_at_open || f.end == f.begin) return;
     if (fstat(f.fd, &st) != 0 || st.st_size < f.read_in) f.end = f.begin;
