@@ -188,8 +188,8 @@ int run_for_build(std::string_view option, Arguments after) {
     if (const int refused = refuse_depfile(files, watching.out_path)) return refused;
     if (!files.output.empty())
         if (const int failure = reports::begin_output(files.output)) {
-            platform::say_on_stderr("flatcmds: --output " + reports::escaped_path(files.output) + ": " +
-                                    platform::error_text(platform::error_of(failure)));
+            platform::say_own_line("--output " + reports::escaped_path(files.output) + ": " +
+                                   platform::error_text(platform::error_of(failure)));
             return exit_status::kFailure;
         }
     watching.depfile = files.depfile;

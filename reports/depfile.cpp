@@ -125,17 +125,17 @@ bool is_out_file(std::string_view file, std::string_view out_path) {
 bool write_depfile(std::string_view file, std::string_view target, std::span<const std::string> prerequisites) {
     const std::string shown = escaped_path(file);
     if (is_one_of(file, prerequisites)) {
-        platform::say_on_stderr("flatcmds: " + shown + " not written: it is a command file of the listing");
+        platform::say_own_line(shown + " not written: it is a command file of the listing");
         return false;
     }
     std::string refused;
     const std::string text = rule_text(std::string(target), prerequisites, refused);
     if (text.empty()) {
-        platform::say_on_stderr("flatcmds: " + shown + " not written: " + escaped_path(refused) + " cannot stand in a depfile");
+        platform::say_own_line(shown + " not written: " + escaped_path(refused) + " cannot stand in a depfile");
         return false;
     }
     if (const int failure = replace_whole(file, text)) {
-        platform::say_on_stderr("flatcmds: --depfile " + shown + ": " + platform::error_text(platform::error_of(failure)));
+        platform::say_own_line("--depfile " + shown + ": " + platform::error_text(platform::error_of(failure)));
         return false;
     }
     return true;

@@ -16,6 +16,7 @@
 #include "platform/standard_output.h"
 #include "reports/fault_lines.h"
 #include "reports/host_file.h"
+#include "reports/names_shown.h"
 #include "reports/typing_hints.h"
 #include "record.h"
 #include "stop_lines.h"
@@ -123,7 +124,7 @@ bool Reports::stopping(const platform::Stop& stop) {
         if (stop.completion_code == exit_status::kUsageError) say_wrong_parameters(words);
         else if (stopped_short && !in_tree) say_where(words, record_.fault());
     }
-    if (error != 0) platform::say_on_stderr("flatcmds: standard output: " + platform::error_text(error));
+    if (error != 0) platform::say_own_line("standard output: " + platform::error_text(error));
     return error != 0;
 }
 
