@@ -13,7 +13,7 @@
 #include "platform/errors.h"
 #include "platform/exit_status.h"
 #include "platform/facts.h"
-#include "platform/home_terminal.h"
+#include "platform/home_terminal_sink.h"
 #include "platform/standard_error.h"
 #include "platform/start.h"
 #include "platform/standard_output.h"

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "output/display.h"
+
 #include "output/out.h"
 #include "platform/guardian.h"
 

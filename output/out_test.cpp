@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "output/display.h"
 #include "output/out.h"
 #include "platform/guardian.h"
 #include "support/sandbox.h"

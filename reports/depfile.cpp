@@ -1,6 +1,6 @@
 // The depfile: the listing's rule for make, written whole beside the old one
 // and renamed over it, so that a build never reads half of one.
-#include "depfile_writer.h"
+#include "reports/depfile.h"
 
 #include <limits.h>
 #include <stdlib.h>
@@ -15,7 +15,6 @@
 #include "platform/host_writes.h"
 #include "platform/signals_held_off.h"
 #include "platform/standard_error.h"
-#include "reports/depfile.h"
 #include "reports/escaping.h"
 #include "reports/whole_file.h"
 

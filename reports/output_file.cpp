@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string>
 
-#include "output_end.h"
 #include "platform/errors.h"
 #include "platform/signals_held_off.h"
 #include "platform/standard_error.h"

@@ -7,9 +7,11 @@
 #include <string_view>
 
 #include "chain/chain.h"
+#include "output/display.h"
 #include "output/out.h"
 #include "platform/exit_status.h"
 #include "platform/guardian.h"
+#include "run/texts.h"
 
 using namespace std::literals;
 

@@ -1,11 +1,12 @@
 // The help text and the banner. The banner printer stands in the executable's
 // symbol table a second time, under the name that carries the product number,
 // version and date, for the platform's version tools.
+#include "run/texts.h"
+
 #include <string_view>
 
 #include "output/out.h"
 #include "platform/guardian.h"
-#include "run/flatcmds.h"
 
 using namespace std::literals;
 

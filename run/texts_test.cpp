@@ -7,7 +7,7 @@
 #include "output/out.h"
 #include "platform/guardian.h"
 #include "platform/testing.h"
-#include "run/flatcmds.h"
+#include "run/texts.h"
 #include "support/listing.h"
 #include "support/sandbox.h"
 

@@ -22,7 +22,7 @@
 #include "files/files_fixture.h"
 #include "platform/facts.h"
 #include "platform/guardian.h"
-#include "platform/home_terminal.h"
+#include "platform/home_terminal_sink.h"
 #include "platform/host_writes.h"
 #include "platform/standard_output.h"
 #include "support/sandbox.h"

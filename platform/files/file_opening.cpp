@@ -19,7 +19,7 @@
 #include "names/names.h"
 #include "names/text_and_numbers.h"
 #include "files/lookup.h"
-#include "files/home_terminal.h"
+#include "files/home_terminal_place.h"
 #include "process/observing.h"
 
 namespace {

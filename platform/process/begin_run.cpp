@@ -6,7 +6,7 @@
 #include "files/directory_listing.h"
 #include "files/file_opening.h"
 #include "files/file_table.h"
-#include "files/home_terminal.h"
+#include "files/home_terminal_place.h"
 #include "names/settings.h"
 #include "process/break_key.h"
 #include "process/observing.h"
