@@ -49,5 +49,6 @@ void PRINTBANNER() {
 }
 
 // The version entry, a second entry name kept for the platform's version
-// tools, which find it in the list of procedure names; nothing here calls it.
+// tools, which find it in the list of procedure names; show_version calls it
+// as they would.
 extern "C" [[gnu::used]] void T5309H02_FLATCMDS101_06SEP2001() { PRINTBANNER(); }
