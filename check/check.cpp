@@ -166,7 +166,7 @@ constexpr platform::RunObserver kObserver = {
 
 void check_outermost() {
     const int16_t status = this_check.check(outermost);
-    PROCESS_STOP_(nullptr, nullptr, 0, &status, nullptr);
+    PROCESS_STOP_(nullptr, nullptr, 0, &status);
 }
 
 } // namespace

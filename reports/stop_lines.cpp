@@ -10,15 +10,15 @@ namespace reports {
 
 std::string what_went_wrong(const platform::Stop& stop, const Fault& fault) {
     switch (*stop.reason) {
-    case StopReason::kCallsItself:
+    case platform::StopReason::kCallsItself:
         return calls_itself_words(stop.text);
-    case StopReason::kTooManyFiles:
+    case platform::StopReason::kTooManyFiles:
         return too_many_files_words();
-    case StopReason::kFileError:
+    case platform::StopReason::kFileError:
         return fault.error != 0 ? file_error_words(fault.failed, fault.error) : "file-system error";
-    case StopReason::kNameMissing:
+    case platform::StopReason::kNameMissing:
         return "OBEY file name missing";
-    case StopReason::kUnknownKeyWord:
+    case platform::StopReason::kUnknownKeyWord:
         return "unknown key word: " + escaped_text(stop.text);
     }
     return {};

@@ -21,7 +21,7 @@ std::vector<std::string> lines_of(void (*print)()) {
     auto r = run_in_child([print] {
         if (OPENOUTFILE("$TERM", 5, &OUTFNUM) != 0) _exit(9);
         print();
-        PROCESS_STOP_(nullptr, nullptr, 0, nullptr, nullptr);
+        PROCESS_STOP_(nullptr, nullptr, 0, nullptr);
     });
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<std::string> lines;

@@ -61,12 +61,13 @@ int exit_status_of(const int16_t* completion_code) {
 } // namespace
 
 void PROCESS_STOP_(const int16_t* options, const char* text, int16_t text_length,
-                   const int16_t* completion_code, const StopReason* reason) {
+                   const int16_t* completion_code) {
     platform::flush_all();
     if (platform::break_answered()) end_by_sigint();
     if (options != nullptr && *options == 1) stop_abnormally(text, text_length);
     int status = exit_status_of(completion_code);
-    const platform::Stop stop{static_cast<int16_t>(status), reason, platform::handed_text(text, text_length)};
+    const platform::Stop stop{static_cast<int16_t>(status), platform::told_stop_reason(),
+                              platform::handed_text(text, text_length)};
     bool failed = platform::tell_stopping(stop);
     if (const int lost = platform::first_lost_write()) {
         platform::say_own_line("OUT is incomplete: " + platform::error_text(platform::error_of(lost)));
