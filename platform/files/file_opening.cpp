@@ -20,6 +20,7 @@
 #include "names/text_and_numbers.h"
 #include "files/lookup.h"
 #include "files/home_terminal_place.h"
+#include "files/shown_output.h"
 #include "process/observing.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "files/file_opening.h"
 #include "files/file_table.h"
 #include "files/home_terminal_place.h"
+#include "files/shown_output.h"
 #include "names/settings.h"
 #include "process/break_key.h"
 #include "process/observing.h"
