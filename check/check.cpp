@@ -16,6 +16,7 @@
 #include "platform/standard_output.h"
 #include "platform/start.h"
 #include "reports/fault_lines.h"
+#include "reports/names_shown.h"
 #include "reports/reports.h"
 
 namespace check {
@@ -117,7 +118,7 @@ private:
     // the file it names read when both pass.
     void obey(int16_t level, char* after_word) {
         if (level + 1 >= stack_.CAPACITY) {
-            fault(level, lines_[level], reports::kTooManyFilesWords);
+            fault(level, lines_[level], reports::too_many_files_words());
             return;
         }
         const auto next = static_cast<int16_t>(level + 1);
@@ -165,7 +166,7 @@ constexpr platform::RunObserver kObserver = {
 
 void check_outermost() {
     const int16_t status = this_check.check(outermost);
-    PROCESS_STOP_(nullptr, nullptr, 0, &status, nullptr);
+    PROCESS_STOP_(nullptr, nullptr, 0, &status);
 }
 
 } // namespace

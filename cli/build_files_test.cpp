@@ -250,7 +250,7 @@ namespace {
 void stop_abnormally() {
     static char text[] = "Can't open OUT file";
     const int16_t abnormal = 1;
-    PROCESS_STOP_(&abnormal, text, static_cast<int16_t>(sizeof text - 1), nullptr, nullptr);
+    PROCESS_STOP_(&abnormal, text, static_cast<int16_t>(sizeof text - 1), nullptr);
 }
 
 // The abnormal stop, as the program stops when OUT cannot be opened, with

@@ -13,7 +13,7 @@
 #include "platform/errors.h"
 #include "platform/exit_status.h"
 #include "platform/facts.h"
-#include "platform/home_terminal.h"
+#include "platform/home_terminal_sink.h"
 #include "platform/standard_error.h"
 #include "platform/start.h"
 #include "platform/standard_output.h"
@@ -188,8 +188,8 @@ int run_for_build(std::string_view option, Arguments after) {
     if (const int refused = refuse_depfile(files, watching.out_path)) return refused;
     if (!files.output.empty())
         if (const int failure = reports::begin_output(files.output)) {
-            platform::say_on_stderr("flatcmds: --output " + reports::escaped_path(files.output) + ": " +
-                                    platform::error_text(platform::error_of(failure)));
+            platform::say_own_line("--output " + reports::escaped_path(files.output) + ": " +
+                                   platform::error_text(platform::error_of(failure)));
             return exit_status::kFailure;
         }
     watching.depfile = files.depfile;

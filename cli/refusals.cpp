@@ -4,6 +4,7 @@
 #include "platform/exit_status.h"
 #include "platform/standard_error.h"
 #include "platform/start.h"
+#include "reports/fault_lines.h"
 
 namespace cli {
 
@@ -13,13 +14,12 @@ int begin_run() {
 }
 
 int refuse(const std::string& refusal) {
-    platform::say_on_stderr("flatcmds: " + refusal);
+    platform::say_own_line(refusal);
     return exit_status::kRefused;
 }
 
 int refuse_usage(const std::string& refusal) {
-    platform::say_on_stderr("flatcmds: " + refusal);
-    platform::say_on_stderr("Try 'flatcmds --help' for more information.");
+    reports::say_wrong_parameters(refusal);
     return exit_status::kRefused;
 }
 

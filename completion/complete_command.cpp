@@ -25,7 +25,7 @@ bool print_completions(std::string_view word) {
 
 int complete_command(std::span<char* const> words) {
     if (words.size() > 1) {
-        platform::say_on_stderr("flatcmds: --complete takes one word");
+        platform::say_own_line("--complete takes one word");
         return exit_status::kRefused;
     }
     return print_completions(words.empty() ? "" : words[0]) ? exit_status::kCompleted : exit_status::kFailure;

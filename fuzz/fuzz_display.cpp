@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "output/out.h"
+#include "output/display.h"
 #include "platform/testing.h"
 #include "support/sandbox.h"
 

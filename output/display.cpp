@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "output/display.h"
+
 #include "output/out.h"
 #include "platform/guardian.h"
 

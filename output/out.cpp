@@ -49,7 +49,7 @@ int16_t TWRITE(int16_t file_number, const char* buffer, int16_t length) {
     FILE_GETINFO_(file_number, &last_error, nullptr);
     if (type_info[kTypeInfoDeviceType] == kDeviceTerminal && is_break(last_error)) {
         CLOSEALLEDIT();
-        PROCESS_STOP_(nullptr, nullptr, 0, nullptr, nullptr);
+        PROCESS_STOP_(nullptr, nullptr, 0, nullptr);
     }
     return last_error;
 }

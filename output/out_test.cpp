@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "output/display.h"
 #include "output/out.h"
 #include "platform/guardian.h"
 #include "platform/testing.h"
@@ -148,7 +149,7 @@ TEST(PrintFileChain, IndentsEachLevelByOne) {
         PRINTFILECHAIN(&stack);
         stack.LEVEL = 2;
         PRINTFILECHAIN(&stack);
-        PROCESS_STOP_(nullptr, nullptr, 0, nullptr, nullptr);
+        PROCESS_STOP_(nullptr, nullptr, 0, nullptr);
     });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "$SYSTEM.STARTUP.A\n $DATA.NET.B\n  \\OTHER.$X.Y.Z\n");

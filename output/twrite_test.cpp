@@ -70,7 +70,7 @@ int16_t OPENEDIT_(const char*, int16_t, int16_t*, const int16_t*) {
 
 void CLOSEALLEDIT() { calls.push_back({"CLOSEALLEDIT", 0}); }
 
-void PROCESS_STOP_(const int16_t*, const char*, int16_t, const int16_t*, const StopReason*) {
+void PROCESS_STOP_(const int16_t*, const char*, int16_t, const int16_t*) {
     ADD_FAILURE() << "PROCESS_STOP_ called";
     std::abort();
 }

@@ -15,7 +15,7 @@ namespace reports {
 
 bool say_if_root_has_no_g(const Fault& fault) {
     if (fault.error != file_error::kNoSuchDevice || !platform::root_set_without_g()) return false;
-    platform::say_on_stderr("flatcmds: GUARDIAN_ROOT has no G directory: set it to the directory that holds G");
+    platform::say_own_line("GUARDIAN_ROOT has no G directory: set it to the directory that holds G");
     return true;
 }
 
@@ -28,8 +28,8 @@ void say_if_defaults_fell_back(std::string_view typed, const Fault& fault) {
     if (!outermost_not_found || typed.find('$') != std::string_view::npos || !platform::defaults_fell_back() ||
         platform::said_no_g_directory())
         return;
-    platform::say_on_stderr("flatcmds: the default subvolume is " + platform::default_subvolume() + ": run flatcmds in " +
-                            escaped_path(platform::root()) + "/G/<vol>/<subvol> or set GUARDIAN_DEFAULTS");
+    platform::say_own_line("the default subvolume is " + platform::default_subvolume() + ": run flatcmds in " +
+                           escaped_path(platform::root()) + "/G/<vol>/<subvol> or set GUARDIAN_DEFAULTS");
 }
 
 } // namespace reports

@@ -1,6 +1,6 @@
 // The depfile: the listing's rule for make, written whole beside the old one
 // and renamed over it, so that a build never reads half of one.
-#include "depfile_writer.h"
+#include "reports/depfile.h"
 
 #include <limits.h>
 #include <stdlib.h>
@@ -15,7 +15,6 @@
 #include "platform/host_writes.h"
 #include "platform/signals_held_off.h"
 #include "platform/standard_error.h"
-#include "reports/depfile.h"
 #include "reports/escaping.h"
 #include "reports/whole_file.h"
 
@@ -125,17 +124,17 @@ bool is_out_file(std::string_view file, std::string_view out_path) {
 bool write_depfile(std::string_view file, std::string_view target, std::span<const std::string> prerequisites) {
     const std::string shown = escaped_path(file);
     if (is_one_of(file, prerequisites)) {
-        platform::say_on_stderr("flatcmds: " + shown + " not written: it is a command file of the listing");
+        platform::say_own_line(shown + " not written: it is a command file of the listing");
         return false;
     }
     std::string refused;
     const std::string text = rule_text(std::string(target), prerequisites, refused);
     if (text.empty()) {
-        platform::say_on_stderr("flatcmds: " + shown + " not written: " + escaped_path(refused) + " cannot stand in a depfile");
+        platform::say_own_line(shown + " not written: " + escaped_path(refused) + " cannot stand in a depfile");
         return false;
     }
     if (const int failure = replace_whole(file, text)) {
-        platform::say_on_stderr("flatcmds: --depfile " + shown + ": " + platform::error_text(platform::error_of(failure)));
+        platform::say_own_line("--depfile " + shown + ": " + platform::error_text(platform::error_of(failure)));
         return false;
     }
     return true;

@@ -21,8 +21,8 @@ namespace {
 // path of a file.
 void say_if_nothing_there(std::string_view typed) {
     if (typed.ends_with('/') || typed.find('/', 1) == std::string_view::npos) return;
-    platform::say_on_stderr("flatcmds: " + escaped_path(typed) +
-                            " is no host file; flatcmds takes Guardian names, such as $SYSTEM.STARTUP.STRTCOLD");
+    platform::say_own_line(escaped_path(typed) +
+                           " is no host file; flatcmds takes Guardian names, such as $SYSTEM.STARTUP.STRTCOLD");
 }
 
 } // namespace
@@ -36,7 +36,7 @@ void say_if_host_file(std::string_view typed) {
         return;
     }
     if (!S_ISREG(st.st_mode)) return;
-    const std::string shown = "flatcmds: " + escaped_path(typed) + " is a host file";
+    const std::string shown = platform::own_line(escaped_path(typed) + " is a host file");
     std::string name;
     switch (platform::guardian_name_of(typed, name)) {
     case platform::HostPathName::kNamed:

@@ -1,5 +1,5 @@
 // Names and paths as the reports show them.
-#include "reports/fault_lines.h"
+#include "reports/names_shown.h"
 
 #include "platform/facts.h"
 

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string>
 
-#include "output_end.h"
 #include "platform/errors.h"
 #include "platform/signals_held_off.h"
 #include "platform/standard_error.h"
@@ -47,7 +46,7 @@ void remove_on_ending_signals() {
 }
 
 void say(std::string_view file, const std::string& what) {
-    platform::say_on_stderr("flatcmds: " + escaped_path(file) + what);
+    platform::say_own_line(escaped_path(file) + what);
 }
 
 void forget_new_file() { beside_path[0] = '\0'; }

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "reports/fault_lines.h"
+#include "reports/names_shown.h"
 
 namespace reports {
 

@@ -6,16 +6,17 @@
 #include <string>
 
 #include "default_subvolume.h"
-#include "depfile_writer.h"
-#include "output_end.h"
 #include "paths_read.h"
 #include "platform/errors.h"
 #include "platform/exit_status.h"
 #include "platform/facts.h"
 #include "platform/standard_error.h"
 #include "platform/standard_output.h"
+#include "reports/depfile.h"
 #include "reports/fault_lines.h"
 #include "reports/host_file.h"
+#include "reports/names_shown.h"
+#include "reports/output_file.h"
 #include "reports/typing_hints.h"
 #include "record.h"
 #include "stop_lines.h"
@@ -123,7 +124,7 @@ bool Reports::stopping(const platform::Stop& stop) {
         if (stop.completion_code == exit_status::kUsageError) say_wrong_parameters(words);
         else if (stopped_short && !in_tree) say_where(words, record_.fault());
     }
-    if (error != 0) platform::say_on_stderr("flatcmds: standard output: " + platform::error_text(error));
+    if (error != 0) platform::say_own_line("standard output: " + platform::error_text(error));
     return error != 0;
 }
 

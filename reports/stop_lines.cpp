@@ -2,35 +2,23 @@
 // that compilers use.
 #include "stop_lines.h"
 
-#include "platform/errors.h"
 #include "platform/standard_error.h"
 #include "reports/escaping.h"
+#include "reports/fault_lines.h"
 
 namespace reports {
 
-std::string file_error_words(std::string_view name, int16_t error) {
-    return escaped_text(name) + ": " + platform::error_text(error);
-}
-
-std::string calls_itself_words(std::string_view name) { return escaped_text(name) + " calls itself"; }
-
-std::string line_at(const Place* place, std::string_view words) {
-    const std::string start =
-        place != nullptr ? escaped_path(place->path) + ":" + std::to_string(place->line) + ": " : "flatcmds: ";
-    return start + std::string(words);
-}
-
 std::string what_went_wrong(const platform::Stop& stop, const Fault& fault) {
     switch (*stop.reason) {
-    case StopReason::kCallsItself:
+    case platform::StopReason::kCallsItself:
         return calls_itself_words(stop.text);
-    case StopReason::kTooManyFiles:
-        return std::string(kTooManyFilesWords);
-    case StopReason::kFileError:
+    case platform::StopReason::kTooManyFiles:
+        return too_many_files_words();
+    case platform::StopReason::kFileError:
         return fault.error != 0 ? file_error_words(fault.failed, fault.error) : "file-system error";
-    case StopReason::kNameMissing:
+    case platform::StopReason::kNameMissing:
         return "OBEY file name missing";
-    case StopReason::kUnknownKeyWord:
+    case platform::StopReason::kUnknownKeyWord:
         return "unknown key word: " + escaped_text(stop.text);
     }
     return {};
@@ -42,11 +30,6 @@ void say_where(const std::string& words, const Fault& fault) {
     if (places.empty()) return;
     for (auto place = places.rbegin() + 1; place != places.rend(); ++place)
         platform::say_on_stderr(line_at(&*place, "obeyed from here"));
-}
-
-void say_wrong_parameters(const std::string& words) {
-    platform::say_on_stderr("flatcmds: " + words);
-    platform::say_on_stderr("Try 'flatcmds --help' for more information.");
 }
 
 } // namespace reports

@@ -1,5 +1,4 @@
-// The lines on standard error that say why a listing stopped short or why
-// its run parameters were wrong.
+// The lines on standard error that say why a listing stopped short.
 #pragma once
 
 #include <string>
@@ -18,7 +17,5 @@ std::string what_went_wrong(const platform::Stop& stop, const Fault& fault);
 // compiler's does, so that an editor jumps to it. The outermost file that
 // could not be opened has no place, and its line the program's name.
 void say_where(const std::string& words, const Fault& fault);
-// The words of wrong run parameters, then where to read more.
-void say_wrong_parameters(const std::string& words);
 
 } // namespace reports

@@ -27,15 +27,15 @@ void say_if_volume_lost(std::string_view typed) {
     if (typed.size() < 2 || typed[0] != '.' || !(is_letter(typed[1]) || typed[1] == '#')) return;
     // The shell's variable cannot be known: the example's is $APP.
     const std::string shown = escaped_text(typed);
-    platform::say_on_stderr("flatcmds: " + shown +
-                            " has lost its $VOL to the shell: put Guardian names in single quotes, as '$APP" + shown +
-                            "'");
+    platform::say_own_line(shown +
+                           " has lost its $VOL to the shell: put Guardian names in single quotes, as '$APP" + shown +
+                           "'");
 }
 
 void say_if_one_dash(std::string_view first_word) {
     if (!first_word.starts_with('-') || first_word.starts_with("--") || is_help_option(first_word)) return;
-    platform::say_on_stderr("flatcmds: " + escaped_text(first_word) +
-                            " is no option here: this host's options begin with --, as 'flatcmds --help' shows");
+    platform::say_own_line(escaped_text(first_word) +
+                           " is no option here: this host's options begin with --, as 'flatcmds --help' shows");
 }
 
 } // namespace reports

@@ -7,9 +7,12 @@
 #include <string_view>
 
 #include "chain/chain.h"
+#include "output/display.h"
 #include "output/out.h"
 #include "platform/exit_status.h"
 #include "platform/guardian.h"
+#include "platform/observer.h"
+#include "run/texts.h"
 
 using namespace std::literals;
 
@@ -30,16 +33,19 @@ struct RunState {
 using exit_status::kCompleted;
 using exit_status::kStoppedShort;
 using exit_status::kUsageError;
+using platform::StopReason;
 
-// Every stop but the abnormal one. An early end passes its reason and the
-// text that the reason needs.
-[[noreturn]] void end_run(int16_t completion_code, const StopReason* reason = nullptr, std::string_view text = {}) {
+// Every stop but the abnormal one. An early end passes the text that its
+// reason needs.
+[[noreturn]] void end_run(int16_t completion_code, std::string_view text = {}) {
     CLOSEALLEDIT();
-    PROCESS_STOP_(nullptr, text.data(), static_cast<int16_t>(text.size()), &completion_code, reason);
+    PROCESS_STOP_(nullptr, text.data(), static_cast<int16_t>(text.size()), &completion_code);
 }
 
+// An early end tells the seam its reason first.
 [[noreturn]] void end_early(int16_t completion_code, StopReason reason, std::string_view text = {}) {
-    end_run(completion_code, &reason, text);
+    platform::tell_stop_reason(reason);
+    end_run(completion_code, text);
 }
 
 // The help text, then the end of the run.
@@ -68,7 +74,7 @@ void open_out() {
     constexpr std::string_view kStopText = "Can't open OUT file"sv;
     OUTPTR = move_text(OUTBUF, kStopText);
     const int16_t abnormal = 1;
-    PROCESS_STOP_(&abnormal, OUTBUF, static_cast<int16_t>(kStopText.size()), nullptr, nullptr);
+    PROCESS_STOP_(&abnormal, OUTBUF, static_cast<int16_t>(kStopText.size()), nullptr);
 }
 
 // The parameter text, upshifted in place and split into TOKENAREA.
@@ -232,5 +238,5 @@ void show_version() {
     ORPYXLLIK();
     open_out();
     T5309H02_FLATCMDS101_06SEP2001();
-    PROCESS_STOP_(nullptr, nullptr, 0, nullptr, nullptr);
+    PROCESS_STOP_(nullptr, nullptr, 0, nullptr);
 }

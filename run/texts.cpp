@@ -1,11 +1,12 @@
 // The help text and the banner. The banner printer stands in the executable's
 // symbol table a second time, under the name that carries the product number,
 // version and date, for the platform's version tools.
+#include "run/texts.h"
+
 #include <string_view>
 
 #include "output/out.h"
 #include "platform/guardian.h"
-#include "run/flatcmds.h"
 
 using namespace std::literals;
 
@@ -48,5 +49,6 @@ void PRINTBANNER() {
 }
 
 // The version entry, a second entry name kept for the platform's version
-// tools, which find it in the list of procedure names; nothing here calls it.
+// tools, which find it in the list of procedure names; show_version calls it
+// as they would.
 extern "C" [[gnu::used]] void T5309H02_FLATCMDS101_06SEP2001() { PRINTBANNER(); }

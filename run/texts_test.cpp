@@ -7,7 +7,7 @@
 #include "output/out.h"
 #include "platform/guardian.h"
 #include "platform/testing.h"
-#include "run/flatcmds.h"
+#include "run/texts.h"
 #include "support/listing.h"
 #include "support/sandbox.h"
 
@@ -21,7 +21,7 @@ std::vector<std::string> lines_of(void (*print)()) {
     auto r = run_in_child([print] {
         if (OPENOUTFILE("$TERM", 5, &OUTFNUM) != 0) _exit(9);
         print();
-        PROCESS_STOP_(nullptr, nullptr, 0, nullptr, nullptr);
+        PROCESS_STOP_(nullptr, nullptr, 0, nullptr);
     });
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<std::string> lines;

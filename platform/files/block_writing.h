@@ -23,11 +23,5 @@ void flush_all();
 int first_lost_write();
 // Forgets a lost write, as at the start of a run.
 void reset_writing();
-// Forgets the host's rooms' writer of standard output, as at the start of
-// a run (files/standard_output.cpp).
-void reset_shown_output();
-// A writer of standard output after a lost write of the host's rooms' lines
-// there takes none: it keeps that error, which the rooms tell.
-void take_shown_loss(OpenFile& f);
 
 } // namespace platform

@@ -22,7 +22,7 @@
 #include "files/files_fixture.h"
 #include "platform/facts.h"
 #include "platform/guardian.h"
-#include "platform/home_terminal.h"
+#include "platform/home_terminal_sink.h"
 #include "platform/host_writes.h"
 #include "platform/standard_output.h"
 #include "support/sandbox.h"
@@ -242,7 +242,7 @@ void set_soft_file_size_limit(rlim_t bytes) {
     if (taken + calls_after_the_loss > 0)
         std::fprintf(stderr, "%d later lines taken, %d host writes\n", taken, calls_after_the_loss);
     CLOSEALLEDIT();
-    PROCESS_STOP_(nullptr, nullptr, 0, nullptr, nullptr);
+    PROCESS_STOP_(nullptr, nullptr, 0, nullptr);
 }
 
 TEST(BlockWriting, NothingMoreGoesToAFileAfterALostHandOver) {
@@ -394,7 +394,7 @@ TEST(BlockWriting, StandardOutputAppendedToAFileKeepsItsOldLinesWhole) {
             }
             const int16_t out = open_out("$TERM");
             for (const std::string& line : c.lines) write_record(out, line);
-            PROCESS_STOP_(nullptr, nullptr, 0, nullptr, nullptr);
+            PROCESS_STOP_(nullptr, nullptr, 0, nullptr);
         });
         EXPECT_EQ(child.status, 0) << shown << ": " << child.err;
         EXPECT_EQ(box.read("appended"), c.after) << shown;

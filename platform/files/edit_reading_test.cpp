@@ -239,7 +239,7 @@ TEST_F(Files, CommandFileThatIsStandardOutputReadsOnlyItsOldLines) {
             if (open_for_reading("log", in) != 0) _exit(2);
             write_record(out, "after");
             if (read_rest(in).lines != old.lines) _exit(3);
-            PROCESS_STOP_(nullptr, nullptr, 0, nullptr, nullptr);
+            PROCESS_STOP_(nullptr, nullptr, 0, nullptr);
         });
         EXPECT_EQ(child.status, 0) << shown;
         EXPECT_TRUE(box.read(kStartup + std::string("log")) == *old.content + text_of(kManyLines) + "after\n")

@@ -19,7 +19,8 @@
 #include "names/names.h"
 #include "names/text_and_numbers.h"
 #include "files/lookup.h"
-#include "files/home_terminal.h"
+#include "files/home_terminal_place.h"
+#include "files/shown_output.h"
 #include "process/observing.h"
 
 namespace {

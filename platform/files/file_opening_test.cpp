@@ -132,7 +132,7 @@ TEST_F(Files, HomeTerminalThatIsNotATtyIsAStream) {
         const int16_t file_number = open_out("$TERM");
         if (device_of(file_number) != kDeviceStream) _exit(2);
         for (const char* line : {"a", "", "b"}) write_record(file_number, line);
-        PROCESS_STOP_(nullptr, nullptr, 0, nullptr, nullptr);
+        PROCESS_STOP_(nullptr, nullptr, 0, nullptr);
     });
     EXPECT_EQ(child.status, 0);
     EXPECT_EQ(child.out, "a\n\nb\n");
@@ -150,7 +150,7 @@ TEST_F(Files, FifoIsOpenedWithoutWaiting) {
     const auto child = run_in_child([] {
         const int16_t out = open_out("fifo");
         write_record(out, "through");
-        PROCESS_STOP_(nullptr, nullptr, 0, nullptr, nullptr);
+        PROCESS_STOP_(nullptr, nullptr, 0, nullptr);
     });
     EXPECT_EQ(child.status, 0);
     char buffer[64];

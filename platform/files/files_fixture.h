@@ -92,7 +92,7 @@ inline void list_into(const std::string& name, int lines, const int16_t* complet
     if (open_for_writing(name, file_number) != 0) _exit(100);
     const std::string text = numbered_lines(lines);
     for (int i = 0; i < lines; ++i) WRITEEDIT(file_number, -2, text.data() + i * 10, 9);
-    PROCESS_STOP_(nullptr, nullptr, 0, completion_code, nullptr);
+    PROCESS_STOP_(nullptr, nullptr, 0, completion_code);
 }
 
 inline void limit_file_size(rlim_t bytes) {

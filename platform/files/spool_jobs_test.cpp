@@ -82,7 +82,7 @@ TEST_F(Files, SpoolerJobsAreNumbered) {
         write_record(second, "two");
         write_record(plain, "plain");
         write_record(after_seven, "eight");
-        PROCESS_STOP_(nullptr, nullptr, 0, nullptr, nullptr);
+        PROCESS_STOP_(nullptr, nullptr, 0, nullptr);
     });
     ASSERT_EQ(child.status, 0);
     EXPECT_EQ(box.read("spool/zvk/1"), "one\n");

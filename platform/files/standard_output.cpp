@@ -9,6 +9,7 @@
 
 #include "files/block_writing.h"
 #include "files/file_table.h"
+#include "files/shown_output.h"
 
 namespace platform {
 

@@ -246,8 +246,8 @@ const Settings& settings() {
 void before_lookup() {
     if (settings().root_found || no_root_said) return;
     no_root_said = true;
-    say_on_stderr("flatcmds: no G directory in the current directory or above it; set GUARDIAN_ROOT to the "
-                  "directory that holds G");
+    say_own_line("no G directory in the current directory or above it; set GUARDIAN_ROOT to the "
+                 "directory that holds G");
 }
 
 bool said_no_root() { return no_root_said; }

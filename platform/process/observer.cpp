@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -13,6 +14,7 @@ namespace {
 
 const RunObserver* observer = nullptr;
 std::string unresolved;
+std::optional<StopReason> stop_reason;
 
 // The readers open now, in the order of their opening: at most a table.
 struct OpenReaders {
@@ -73,6 +75,12 @@ void tell_open_failed(std::string_view name, std::string_view path, int16_t erro
     if (observer != nullptr) observer->open_failed({name, true, path, error, open_readers().all()});
 }
 
+void tell_stop_reason(StopReason reason) {
+    if (observer != nullptr) stop_reason = reason;
+}
+
+const StopReason* told_stop_reason() { return stop_reason ? &*stop_reason : nullptr; }
+
 bool tell_stopping(const Stop& stop) { return observer != nullptr && observer->stopping(stop); }
 
 bool tell_stopped(const Stop& stop, int status) { return observer != nullptr && observer->stopped(stop, status); }
@@ -84,6 +92,7 @@ void tell_stopped_abnormally() {
 void reset_observer() {
     observer = nullptr;
     unresolved.clear();
+    stop_reason.reset();
 }
 
 } // namespace platform

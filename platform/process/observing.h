@@ -20,6 +20,8 @@ void tell_open_failed_unparsed(std::string_view given, int16_t error);
 void tell_open_failed(std::string_view name, std::string_view path, int16_t error);
 // The observer's lines of a normal stop: false when none failed.
 bool tell_stopping(const Stop& stop);
+// The reason that the program told for this stop; null: none.
+const StopReason* told_stop_reason();
 bool tell_stopped(const Stop& stop, int status);
 void tell_stopped_abnormally();
 // Forgets the observer and what was kept for it, as at the start of a run.

@@ -45,7 +45,7 @@ void look_for_leaks() {
 [[noreturn]] void stop_abnormally(const char* text, int16_t text_length) {
     platform::say_on_stderr(platform::handed_text(text, text_length));
     const platform::FailedRequest& failed = platform::last_failed_request();
-    if (failed.error != 0) platform::say_on_stderr("flatcmds: " + failed.name + ": " + platform::error_text(failed.error));
+    if (failed.error != 0) platform::say_own_line(failed.name + ": " + platform::error_text(failed.error));
     platform::tell_stopped_abnormally();
     look_for_leaks();
     _exit(exit_status::kFailure);
@@ -61,15 +61,16 @@ int exit_status_of(const int16_t* completion_code) {
 } // namespace
 
 void PROCESS_STOP_(const int16_t* options, const char* text, int16_t text_length,
-                   const int16_t* completion_code, const StopReason* reason) {
+                   const int16_t* completion_code) {
     platform::flush_all();
     if (platform::break_answered()) end_by_sigint();
     if (options != nullptr && *options == 1) stop_abnormally(text, text_length);
     int status = exit_status_of(completion_code);
-    const platform::Stop stop{static_cast<int16_t>(status), reason, platform::handed_text(text, text_length)};
+    const platform::Stop stop{static_cast<int16_t>(status), platform::told_stop_reason(),
+                              platform::handed_text(text, text_length)};
     bool failed = platform::tell_stopping(stop);
     if (const int lost = platform::first_lost_write()) {
-        platform::say_on_stderr("flatcmds: OUT is incomplete: " + platform::error_text(platform::error_of(lost)));
+        platform::say_own_line("OUT is incomplete: " + platform::error_text(platform::error_of(lost)));
         failed = true;
     }
     if (failed && status == exit_status::kCompleted) status = exit_status::kFailure;

@@ -14,6 +14,8 @@
 
 #include "files/files_fixture.h"
 #include "platform/guardian.h"
+#include "platform/observer.h"
+#include "platform/standard_error.h"
 #include "support/terminal.h"
 
 namespace {
@@ -30,7 +32,7 @@ void break_after_lost_write(const std::string& full_path) {
     write_record(open_out("FULL"), "lost");
     raise(SIGINT);
     write_record(terminal, "broken");
-    PROCESS_STOP_(nullptr, nullptr, 0, nullptr, nullptr);
+    PROCESS_STOP_(nullptr, nullptr, 0, nullptr);
 }
 
 void write_to_closed_pipe(void (*on_sigpipe)(int)) {
@@ -40,7 +42,7 @@ void write_to_closed_pipe(void (*on_sigpipe)(int)) {
     close(ends[0]);
     dup2(ends[1], STDOUT_FILENO);
     write_record(open_out("$TERM"), "lost");
-    PROCESS_STOP_(nullptr, nullptr, 0, nullptr, nullptr);
+    PROCESS_STOP_(nullptr, nullptr, 0, nullptr);
 }
 
 TEST_F(Files, ProcessStop) {
@@ -58,7 +60,7 @@ TEST_F(Files, ProcessStop) {
         {"abnormal",
          [] {
              const int16_t abnormal = 1;
-             PROCESS_STOP_(&abnormal, "Can't open OUT file", 19, nullptr, nullptr);
+             PROCESS_STOP_(&abnormal, "Can't open OUT file", 19, nullptr);
          },
          1, "Can't open OUT file\n"},
         {"abnormal after a failed request",
@@ -66,7 +68,7 @@ TEST_F(Files, ProcessStop) {
              int16_t file_number = -1;
              FILE_OPEN_("$NOVOL.SUB.LIST", 15, &file_number);
              const int16_t abnormal = 1;
-             PROCESS_STOP_(&abnormal, "Can't open OUT file", 19, nullptr, nullptr);
+             PROCESS_STOP_(&abnormal, "Can't open OUT file", 19, nullptr);
          },
          1,
          "Can't open OUT file\nflatcmds: \\PROD.$NOVOL.SUB.LIST: error 14 (no such volume, device or process)\n"},
@@ -88,7 +90,7 @@ TEST_F(Files, ProcessStop) {
              const int full = open("/dev/full", O_WRONLY);
              dup2(full, STDOUT_FILENO);
              write_record(open_out("$TERM"), "lost");
-             PROCESS_STOP_(nullptr, nullptr, 0, nullptr, nullptr);
+             PROCESS_STOP_(nullptr, nullptr, 0, nullptr);
          },
          1, "flatcmds: OUT is incomplete: error 45 (disk full or file too large)\n"},
         {"reader gone", [] { write_to_closed_pipe(SIG_DFL); }, 128 + SIGPIPE, ""},
@@ -102,6 +104,59 @@ TEST_F(Files, ProcessStop) {
         EXPECT_EQ(child.err.empty(), c.err_start.empty()) << c.what << ": " << child.err;
         EXPECT_EQ(std::count(child.err.begin(), child.err.end(), '\n'), std::count(c.err_start.begin(), c.err_start.end(), '\n'))
             << c.what;
+    }
+}
+
+
+// An observer that says on standard error what its normal stop is told.
+bool say_stop(const platform::Stop& stop) {
+    const std::string reason = stop.reason == nullptr ? "none" : std::to_string(static_cast<int>(*stop.reason));
+    platform::say_on_stderr("reason " + reason + ", text " + std::string(stop.text));
+    return false;
+}
+
+const platform::RunObserver kStopSayer{
+    [](const platform::ReaderOpened&) {}, [](const platform::ReaderClosed&) {}, [](const platform::OpenFailed&) {},
+    say_stop, [](const platform::Stop&, int) { return false; }, [] {}};
+
+// The stop's text, after the reason told (or none).
+[[noreturn]] void stop_with_text() {
+    const int16_t code = 1;
+    PROCESS_STOP_(nullptr, "A.B", 3, &code);
+}
+
+TEST_F(Files, StopReasonIsKeptOnlyWhileAnObserverWatches) {
+    struct Case {
+        const char* what;
+        void (*body)();
+        std::string err;
+    };
+    const Case cases[] = {
+        {"told while watched",
+         [] {
+             platform::watch_run(&kStopSayer);
+             platform::tell_stop_reason(platform::StopReason::kTooManyFiles);
+             stop_with_text();
+         },
+         "reason 1, text A.B\n"},
+        {"told before watched",
+         [] {
+             platform::tell_stop_reason(platform::StopReason::kTooManyFiles);
+             platform::watch_run(&kStopSayer);
+             stop_with_text();
+         },
+         "reason none, text A.B\n"},
+        {"not told",
+         [] {
+             platform::watch_run(&kStopSayer);
+             stop_with_text();
+         },
+         "reason none, text A.B\n"},
+    };
+    for (const Case& c : cases) {
+        const auto child = run_in_child(c.body);
+        EXPECT_EQ(child.status, 1) << c.what;
+        EXPECT_EQ(child.err, c.err) << c.what;
     }
 }
 

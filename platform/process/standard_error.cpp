@@ -49,3 +49,7 @@ void platform::say_on_stderr(std::string_view line) {
         skip_written(rest, count, static_cast<size_t>(n));
     }
 }
+
+std::string platform::own_line(std::string_view words) { return "flatcmds: " + std::string(words); }
+
+void platform::say_own_line(std::string_view words) { say_on_stderr(own_line(words)); }

@@ -39,5 +39,5 @@ bool platform::take_command_line(std::span<char* const> words, std::string* refu
 
 void platform::enter(MainProc main_proc) {
     main_proc();
-    PROCESS_STOP_(nullptr, nullptr, 0, nullptr, nullptr);
+    PROCESS_STOP_(nullptr, nullptr, 0, nullptr);
 }

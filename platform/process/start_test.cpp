@@ -345,7 +345,7 @@ void main_never_entered() { std::printf("entered"); }
     platform::prepare_process();
     std::string refusal;
     if (!platform::start_run(&refusal) || !platform::take_command_line({argv + 1, static_cast<size_t>(argc - 1)}, &refusal)) {
-        platform::say_on_stderr("flatcmds: " + refusal);
+        platform::say_own_line(refusal);
         _exit(2);
     }
     platform::enter(main_proc);

@@ -22,6 +22,7 @@ set(rows
     reports/reports.cpp     completion/complete_command.h  0
     check/check.cpp         chain/chain.h                  1
     check/check.cpp         reports/fault_lines.h          1
+    reports/fault_lines.cpp chain/filestack.h              1
     check/check.cpp         platform/observer.h            1
     check/check.cpp         files/file_table.h             0
     check/check.cpp         names/names.h                  0

@@ -26,6 +26,7 @@ using test_support::Command;
 using test_support::Lines;
 using test_support::Sandbox;
 using test_support::Tree;
+using test_support::kTryHelpLine;
 using test_support::local;
 using test_support::split_lines;
 
@@ -35,7 +36,6 @@ const std::string kNoSuchFile = "error 11 (no such file or subvolume)";
 const std::string kIllegalName = "error 13 (illegal name)";
 const std::string kNoSuchVolume = "error 14 (no such volume, device or process)";
 const std::string kLineTooLong = "error 21 (line too long or illegal count)";
-const std::string kTryHelp = "Try 'flatcmds --help' for more information.";
 
 std::string name(const std::string& file) { return "$SYSTEM.STARTUP." + file; }
 
@@ -92,8 +92,8 @@ std::vector<StopCase> stop_cases() {
         {"LineTooLongNested", {{local("A"), "obey b\n"}, {local("B"), "b1\n" + std::string(124, 'y') + "\n"}}, {"A"}, 1,
          {odd_place("B", 2) + name("B") + ": " + kLineTooLong, odd_place("A", 1) + "obeyed from here"},
          "    line 2: " + name("B") + ": " + kLineTooLong},
-        {"NameMissing", a, {}, 2, {"flatcmds: OBEY file name missing", kTryHelp}},
-        {"UnknownKeyWordWithDel", a, {"A", "x\x7f"}, 2, {"flatcmds: unknown key word: X\\177", kTryHelp}},
+        {"NameMissing", a, {}, 2, {"flatcmds: OBEY file name missing", kTryHelpLine}},
+        {"UnknownKeyWordWithDel", a, {"A", "x\x7f"}, 2, {"flatcmds: unknown key word: X\\177", kTryHelpLine}},
         {"OutermostNameWithControlByte", a, {"a\x01"}, 1, {"flatcmds: A\\001: " + kIllegalName},
          "A\\001: " + kIllegalName},
         {"NestedNameWithTabAfterItsNode", {{local("A"), "a1\nobey \\west\t.$a.b.c\n"}}, {"A"}, 1,
@@ -392,7 +392,7 @@ std::vector<HintCase> typing_cases() {
          .err = {"flatcmds: .CFG.MID: " + kIllegalName, volume_lost(".cfg.mid")}},
         {.name = "OneDash", .tree = a, .args = {"-v"}, .err = {"flatcmds: -V: " + kIllegalName, one_dash("-v")}},
         {.name = "OneDashBeforeAWord", .tree = a, .args = {"-q", "top"},
-         .err = {"flatcmds: unknown key word: TOP", kTryHelp, one_dash("-q")}, .status = 2},
+         .err = {"flatcmds: unknown key word: TOP", kTryHelpLine, one_dash("-q")}, .status = 2},
         {.name = "OneDashAfterTheRunOptions", .tree = a, .args = {"/OUT X/", "-o,filechain"},
          .err = {"flatcmds: -O: " + kIllegalName, one_dash("-o")}},
         {.name = "OneDashAfterNoHostFile", .tree = a, .args = {"-x/y"},

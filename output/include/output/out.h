@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "chain/filestack.h"
-
 constexpr int16_t kOutbufBytes = 1024;
 
 extern char OUTBUF[kOutbufBytes];
@@ -27,11 +25,3 @@ char* move_text(char* dest, std::string_view text);
 void write_built_line();
 // Builds a line of one fixed text and writes it.
 void write_text_line(std::string_view text);
-
-// The display form of a name: without the local node's prefix.
-void STRIPMYNODENAME_(const char* name, int16_t name_length, char* out, int16_t out_max,
-                      int16_t* out_length);
-void ZVK_STRIPMYNODENAME_(const char* name, int16_t name_length, char* out, int16_t out_max,
-                          int16_t* out_length);
-// One line for each level from 0 to LEVEL, indented by the level.
-void PRINTFILECHAIN(const FILESTACK* stack);

@@ -130,20 +130,11 @@ uint16_t TOSVERSION();
 
 // --- Process --------------------------------------------------------------
 
-// Why a normal stop ends a run early: the program's early ends.
-enum class StopReason : int16_t {
-    kCallsItself,    // a file that would open a file already being read
-    kTooManyFiles,   // more files chained than the program reads
-    kFileError,      // a command file that cannot be opened or read
-    kNameMissing,    // no OBEY file name in the run parameters
-    kUnknownKeyWord, // a word after the name that is not FILECHAIN
-};
-
 // Without options, the normal stop of this process, whose completion code
 // (0 when left out) is its exit status; with options 1 and a text, the
 // abnormal stop with that text. Never returns.
-// A normal stop that ends the run early passes its reason, and with it the
-// text that the reason needs: the name of the file that calls itself, or the
-// word that is not a key word; every other stop leaves the reason out.
+// A normal stop that ends the run early passes the text that its reason
+// needs: the name of the file that calls itself, or the word that is not a
+// key word.
 [[noreturn]] void PROCESS_STOP_(const int16_t* options, const char* text, int16_t text_length,
-                                const int16_t* completion_code, const StopReason* reason);
+                                const int16_t* completion_code);

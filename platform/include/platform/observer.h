@@ -9,8 +9,6 @@
 #include <span>
 #include <string_view>
 
-#include "platform/guardian.h"
-
 namespace platform {
 
 // A reader open at the moment of an event and the lines that it has read.
@@ -55,9 +53,18 @@ struct OpenFailed {
     std::span<const OpenReader> open; // first opened first
 };
 
+// Why a normal stop ends a run early: the program's early ends.
+enum class StopReason : int16_t {
+    kCallsItself,    // a file that would open a file already being read
+    kTooManyFiles,   // more files chained than the program reads
+    kFileError,      // a command file that cannot be opened or read
+    kNameMissing,    // no OBEY file name in the run parameters
+    kUnknownKeyWord, // a word after the name that is not FILECHAIN
+};
+
 struct Stop {
     int16_t completion_code;
-    const StopReason* reason; // null for a stop that passes none
+    const StopReason* reason; // null for a stop told none
     std::string_view text;    // what the reason needs: a name, a word
 };
 
@@ -80,5 +87,8 @@ struct RunObserver {
 // Set by the host's code before the program starts, for this run; null:
 // none.
 void watch_run(const RunObserver* observer);
+// Told by the program just before a normal stop that ends the run early:
+// why, for the observer's Stop. Nothing is kept when none watches.
+void tell_stop_reason(StopReason reason);
 
 } // namespace platform

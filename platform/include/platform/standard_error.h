@@ -16,4 +16,9 @@ std::string escaped_for_line(std::string_view text, bool backslash_too);
 // standard error that fails leaves nowhere to tell of it.
 void say_on_stderr(std::string_view line);
 
+// `words` as a line of the program's own, after the program's name.
+std::string own_line(std::string_view words);
+// That line on standard error.
+void say_own_line(std::string_view words);
+
 } // namespace platform

@@ -1,4 +1,4 @@
-// The main procedure and the texts it writes.
+// The main procedure, its start-up, and the stop after the version entry.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,3 @@ extern TokenArea TOKENAREA;
 void ORPYXLLIK();
 void GETSTARTUP(int16_t* run_unit_control_block, int16_t* pass_through, const int16_t* message, int16_t length,
                 int16_t match);
-
-void PRINTHELP();
-void PRINTBANNER();
-extern "C" void T5309H02_FLATCMDS101_06SEP2001();

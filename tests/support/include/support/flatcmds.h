@@ -31,8 +31,10 @@ Lines with_notice(Lines lines);
 
 // Lines on standard error, each after "flatcmds: ".
 std::string said(const Lines& lines);
-// The line after the lines that say why the run parameters were wrong.
-inline const std::string kTryHelp = "Try 'flatcmds --help' for more information.\n";
+// The line after the lines that say why the run parameters were wrong, and
+// that line with its LF.
+inline const std::string kTryHelpLine = "Try 'flatcmds --help' for more information.";
+inline const std::string kTryHelp = kTryHelpLine + "\n";
 // A line of a file of $SYSTEM.STARTUP as standard error shows its place:
 // the host path relative to the sandbox root, where the runs start.
 std::string place(const std::string& file, int line);

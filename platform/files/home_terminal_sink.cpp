@@ -1,7 +1,7 @@
 // The switch that puts a sink in the home terminal's place.
-#include "files/home_terminal.h"
+#include "platform/home_terminal_sink.h"
 
-#include "platform/home_terminal.h"
+#include "files/home_terminal_place.h"
 
 namespace platform {
 
