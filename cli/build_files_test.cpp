@@ -265,7 +265,7 @@ TEST(OutputAbnormalStop, RemovesTheNewFileAndLeavesFile) {
         platform::prepare_process();
         static char name[] = "A";
         char* const words[] = {name};
-        if (!platform::start_run(nullptr) || !platform::take_command_line(words, nullptr)) _exit(121);
+        if (!platform::start_run(nullptr) || !platform::take_command_line(platform::read_command_line(words), nullptr)) _exit(121);
         if (reports::begin_output("listing.txt") != 0) _exit(122);
         reports::Watching watching;
         watching.output = "listing.txt";
