@@ -457,11 +457,17 @@ TEST(AbsolutePath, IsMadeFromTheCurrentDirectoryAndCleanedByItsWords) {
         {"//r//G///", "/c", "/r/G"},
         {"./r/./G/.", "/c", "/c/r/G"},
         {"/r/x/../G", "/c", "/r/G"},
+        {"/r/x/..", "/c", "/r"},
+        {"/r/G/.", "/c", "/r/G"},
+        {"x/..", "/c", "/c"},
+        {"//", "/c", "/"},
         {"/..", "/c", "/"},
         {".", "/", "/"},
         // A cwd that is not absolute, as a failed getcwd leaves it.
         {"../r", ".", "../r"},
         {"r/..", ".", "."},
+        {"r/G/..", ".", "r"},
+        {"r/../..", ".", ".."},
     };
     for (const auto& row : rows)
         EXPECT_EQ(platform::absolute_path(row.path, row.cwd), row.absolute) << row.path << " from " << row.cwd;
