@@ -31,7 +31,10 @@ namespace {
 using platform::CommandLine;
 
 // The command line `words` as the stand-in reads it.
-CommandLine read(Arguments words) { return platform::read_command_line(words); }
+CommandLine read(Arguments words) {
+    const char* const* const first = words.data();
+    return platform::read_command_line({first, words.size()});
+}
 
 // --tree, --files and --check take one OBEY file name: no run-option list, no help
 // option and no further word.

@@ -386,7 +386,9 @@ void main_never_entered() { std::printf("entered"); }
 [[noreturn]] void start_as_main(int argc, char** argv, platform::MainProc main_proc) {
     platform::prepare_process();
     std::string refusal;
-    if (!platform::start_run(&refusal) || !platform::take_command_line(platform::read_command_line({argv + 1, static_cast<size_t>(argc - 1)}), &refusal)) {
+    const char* const* const arguments = argv + 1;
+    if (!platform::start_run(&refusal) ||
+        !platform::take_command_line(platform::read_command_line({arguments, static_cast<size_t>(argc - 1)}), &refusal)) {
         platform::say_on_stderr("flatcmds: " + refusal);
         _exit(2);
     }
