@@ -88,7 +88,7 @@ bool platform::build_startup_message(const CommandLine& line, int16_t* message, 
     }
     if (line.text.size() > kTextMax)
         return refuse_with(error, "parameter text longer than " + std::to_string(kTextMax) + " bytes");
-    std::memcpy(bytes + kStartupTextAt, line.text.data(), line.text.size());
+    line.text.copy(bytes + kStartupTextAt, line.text.size());
     *length = static_cast<int16_t>(kStartupTextAt + line.text.size() + 1);
     return true;
 }
