@@ -263,9 +263,8 @@ TEST(OutputAbnormalStop, RemovesTheNewFileAndLeavesFile) {
     const test_support::ChildResult r = test_support::run_in_child([&box] {
         if (chdir(box.root().c_str()) != 0 || setenv("PWD", box.root().c_str(), 1) != 0) _exit(120);
         platform::prepare_process();
-        static char name[] = "A";
-        char* const words[] = {name};
-        if (!platform::start_run(nullptr) || !platform::take_command_line(words, nullptr)) _exit(121);
+        const char* const words[] = {"A"};
+        if (!platform::start_run(nullptr) || !platform::take_command_line(platform::read_command_line(words), nullptr)) _exit(121);
         if (reports::begin_output("listing.txt") != 0) _exit(122);
         reports::Watching watching;
         watching.output = "listing.txt";

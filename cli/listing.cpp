@@ -2,12 +2,10 @@
 // the reports set to watch, and the program entered.
 #include "listing.h"
 
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "check/check.h"
 #include "platform/errors.h"
@@ -30,102 +28,65 @@ namespace cli {
 
 namespace {
 
-constexpr std::string_view kSeparators = " ,";
+using platform::CommandLine;
 
-// The words of the arguments, blanks and commas separating them, as the
-// program splits its parameter text.
-std::vector<std::string_view> words_in(Arguments arguments) {
-    std::vector<std::string_view> words;
-    for (const std::string_view argument : arguments)
-        for (size_t at = argument.find_first_not_of(kSeparators); at != std::string_view::npos;
-             at = argument.find_first_not_of(kSeparators, at)) {
-            const size_t end = std::min(argument.find_first_of(kSeparators, at), argument.size());
-            words.push_back(argument.substr(at, end - at));
-            at = end;
-        }
-    return words;
+// The command line `words` as the stand-in reads it.
+CommandLine read(Arguments words) {
+    const char* const* const first = words.data();
+    return platform::read_command_line({first, words.size()});
 }
 
 // --tree, --files and --check take one OBEY file name: no run-option list, no help
 // option and no further word.
-bool one_obey_file_name(Arguments after) {
-    const std::vector<std::string_view> words = words_in(after);
-    return words.empty() || (words.size() == 1 && !words[0].starts_with('/') && !reports::is_help_option(words[0]));
+bool one_obey_file_name(const CommandLine& line) {
+    return line.words.empty() ||
+           (line.words.size() == 1 && !line.words[0].starts_with('/') && !reports::is_help_option(line.words[0]));
 }
 
-// The arguments joined by blanks, as the stand-in joins them, without the
-// blanks before them.
-std::string joined(Arguments words) {
-    std::string text;
-    for (const std::string_view word : words) text += std::string(word) + " ";
-    return text.substr(std::min(text.find_first_not_of(' '), text.size()));
+// The OUT name of a run-option list as typed, up to a blank.
+std::string_view out_name_as_typed(const CommandLine& line) {
+    return std::string_view(line.out_name).substr(0, line.out_name.find(' '));
 }
 
-// The OBEY file name as typed: the first word after the run-option list, or
-// the first word of all where the text begins with a run-option list that
-// the stand-in refused.
-std::string outermost_as_typed(Arguments words, bool options_refused) {
-    const std::string text = joined(words);
-    std::string_view rest = text;
-    if (rest.starts_with('/') && !options_refused) rest.remove_prefix(std::min(rest.find('/', 1), rest.size() - 1) + 1);
-    const size_t first = rest.find_first_not_of(kSeparators);
-    if (first == std::string_view::npos) return {};
-    rest.remove_prefix(first);
-    return std::string(rest.substr(0, rest.find_first_of(kSeparators)));
-}
-
-// The OUT name of a run-option list as typed: the word after OUT, up to the
-// list's closing / or the end; empty without one.
-std::string out_name_as_typed(Arguments words) {
-    const std::string text = joined(words);
-    if (!text.starts_with('/')) return {};
-    const std::string list = text.substr(1, text.find('/', 1) - 1);
-    const size_t option = list.find_first_not_of(' ');
-    const size_t blank = list.find(' ', option);
-    const size_t name = list.find_first_not_of(' ', blank);
-    if (name == std::string::npos || blank - option != 3 || strncasecmp(list.c_str() + option, "OUT", 3) != 0) return {};
-    return list.substr(name, list.find(' ', name) - name);
-}
-
-// The startup message of `words`: 0, or the stand-in's refusal's status,
+// The startup message of `line`: 0, or the stand-in's refusal's status,
 // after its line the host-file line of a path that it took for a run-option
-// list, and the lost-$VOL line of its OUT name.
-int take_command_line(Arguments words) {
+// list (the first word typed), and the lost-$VOL line of its OUT name.
+int take_command_line(const CommandLine& line) {
     std::string refusal;
-    if (platform::take_command_line(words, &refusal)) return 0;
+    if (platform::take_command_line(line, &refusal)) return 0;
     const int status = refuse(refusal);
-    reports::say_if_host_file(outermost_as_typed(words, true));
-    reports::say_if_volume_lost(out_name_as_typed(words));
+    reports::say_if_host_file(line.words.empty() ? std::string() : line.words[0]);
+    reports::say_if_volume_lost(out_name_as_typed(line));
     return status;
 }
 
-// The reports set to watch the run of `words`.
-void watch(Arguments words, reports::Watching watching) {
-    watching.outermost = outermost_as_typed(words, false);
+// The reports set to watch the run of `line`.
+void watch(const CommandLine& line, reports::Watching watching) {
+    watching.outermost = line.outermost;
     reports::watch(std::move(watching));
 }
 
-// The program entered, the reports watching the listing of `words`.
-[[noreturn]] void enter_watched(Arguments words, reports::Watching watching, platform::MainProc main_proc) {
-    watch(words, std::move(watching));
+// The program entered, the reports watching the listing of `line`.
+[[noreturn]] void enter_watched(const CommandLine& line, reports::Watching watching, platform::MainProc main_proc) {
+    watch(line, std::move(watching));
     platform::enter(main_proc);
 }
 
-int start_program(Arguments words, reports::Watching watching, platform::MainProc main_proc) {
-    if (const int refused = take_command_line(words)) return refused;
-    enter_watched(words, std::move(watching), main_proc);
+int start_program(const CommandLine& line, reports::Watching watching, platform::MainProc main_proc) {
+    if (const int refused = take_command_line(line)) return refused;
+    enter_watched(line, std::move(watching), main_proc);
 }
 
 // The command line after --output FILE or --depfile FILE: a listing's,
 // which no host option begins.
-bool is_listing(Arguments words) { return !words.empty() && !joined(words).starts_with("--"); }
+bool is_listing(Arguments words, const CommandLine& line) { return !words.empty() && !line.typed.starts_with("--"); }
 
-int show_what_is_read(Arguments after, std::string_view option, reports::Shown shown) {
-    if (!one_obey_file_name(after)) return refuse_usage(std::string(option) + " takes one OBEY file name");
+int show_what_is_read(const CommandLine& line, std::string_view option, reports::Shown shown) {
+    if (!one_obey_file_name(line)) return refuse_usage(std::string(option) + " takes one OBEY file name");
     platform::put_sink_as_home_terminal();
     reports::Watching watching;
     watching.shown = shown;
-    return start_program(after, std::move(watching), FLATCMDS);
+    return start_program(line, std::move(watching), FLATCMDS);
 }
 
 // The files that a build asks for: --output's and --depfile's; empty:
@@ -140,7 +101,8 @@ constexpr std::string_view kDepfile = "--depfile";
 
 // Takes `option`'s FILE, and the other option's after it, from the front of
 // `words`, which then hold the listing's command line: false where the words
-// of the last option taken are wrong, which `option` then names.
+// of the last option taken are wrong, which `option` then names; the words
+// left are judged as a listing's after that.
 bool take_build_files(std::string_view& option, Arguments& words, BuildFiles& files) {
     for (;;) {
         if (words.empty() || std::string_view(words[0]).empty() || std::string_view(words[0]).starts_with("--"))
@@ -149,7 +111,7 @@ bool take_build_files(std::string_view& option, Arguments& words, BuildFiles& fi
         words = words.subspan(1);
         const std::string_view other = option == kOutput ? kDepfile : kOutput;
         const bool other_taken = !(other == kOutput ? files.output : files.depfile).empty();
-        if (words.empty() || words[0] != other || other_taken) return is_listing(words);
+        if (words.empty() || words[0] != other || other_taken) return true;
         option = other;
         words = words.subspan(1);
     }
@@ -180,10 +142,12 @@ int refuse_depfile(const BuildFiles& files, std::string& out_path) {
 // the depfile's); then --output's new file, which may fail.
 int run_for_build(std::string_view option, Arguments after) {
     BuildFiles files;
-    if (!take_build_files(option, after, files))
+    const bool taken = take_build_files(option, after, files);
+    const CommandLine line = read(after);
+    if (!taken || !is_listing(after, line))
         return refuse_usage(std::string(option) + " takes a file name and then a listing's command line");
-    if (const int refused = take_command_line(after)) return refused;
-    if (!files.output.empty() && joined(after).starts_with('/')) return refuse_usage("--output and /OUT both name OUT");
+    if (const int refused = take_command_line(line)) return refused;
+    if (!files.output.empty() && line.has_run_options) return refuse_usage("--output and /OUT both name OUT");
     reports::Watching watching;
     if (const int refused = refuse_depfile(files, watching.out_path)) return refused;
     if (!files.output.empty())
@@ -194,14 +158,14 @@ int run_for_build(std::string_view option, Arguments after) {
         }
     watching.depfile = files.depfile;
     watching.output = files.output;
-    enter_watched(after, std::move(watching), FLATCMDS);
+    enter_watched(line, std::move(watching), FLATCMDS);
 }
 
 } // namespace
 
 int run_listing(Arguments words) {
     if (const int refused = begin_run()) return refused;
-    return start_program(words, {}, FLATCMDS);
+    return start_program(read(words), {}, FLATCMDS);
 }
 
 int run_help(Arguments) {
@@ -209,7 +173,7 @@ int run_help(Arguments) {
     char* const words[] = {help};
     reports::Watching watching;
     watching.after_listing = help_part();
-    return start_program(words, std::move(watching), FLATCMDS);
+    return start_program(read(words), std::move(watching), FLATCMDS);
 }
 
 // This program's version first, as GNU tools begin theirs, handed to
@@ -217,24 +181,24 @@ int run_help(Arguments) {
 int run_version(Arguments) {
     platform::show_line("flatcmds " FLATCMDS_VERSION);
     platform::hand_shown_over();
-    return start_program({}, {}, show_version);
+    return start_program(read({}), {}, show_version);
 }
 
-int run_tree(Arguments after) { return show_what_is_read(after, "--tree", reports::Shown::kTree); }
+int run_tree(Arguments after) { return show_what_is_read(read(after), "--tree", reports::Shown::kTree); }
 
-int run_files(Arguments after) { return show_what_is_read(after, "--files", reports::Shown::kFiles); }
+int run_files(Arguments after) { return show_what_is_read(read(after), "--files", reports::Shown::kFiles); }
 
 // No name at all is the listing's own wrong run parameters, which the
 // listing says; an empty name (a comma alone) is checked as the listing
 // would read it.
 int run_check(Arguments after) {
     constexpr std::string_view kOption = "--check";
-    if (!one_obey_file_name(after)) return refuse_usage(std::string(kOption) + " takes one OBEY file name");
-    if (joined(after).empty()) return show_what_is_read(after, kOption, reports::Shown::kListing);
-    if (const int refused = take_command_line(after)) return refused;
-    watch(after, {});
-    const std::vector<std::string_view> words = words_in(after);
-    check::check_tree(words.empty() ? std::string_view() : words[0]);
+    const CommandLine line = read(after);
+    if (!one_obey_file_name(line)) return refuse_usage(std::string(kOption) + " takes one OBEY file name");
+    if (line.typed.empty()) return show_what_is_read(line, kOption, reports::Shown::kListing);
+    if (const int refused = take_command_line(line)) return refused;
+    watch(line, {});
+    check::check_tree(line.outermost);
 }
 
 int run_output(Arguments after) { return run_for_build(kOutput, after); }

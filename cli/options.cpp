@@ -36,6 +36,8 @@ const HostOption* host_option(std::string_view first) {
 
 } // namespace
 
+std::span<const HostOption> host_options() { return kHostOptions; }
+
 int run_host_option(Arguments arguments) {
     const std::string_view first = arguments[0];
     const HostOption* option = host_option(first);
@@ -49,7 +51,7 @@ int run_host_option(Arguments arguments) {
     return option->run(arguments.subspan(1));
 }
 
-std::string help_part() { return help_part(kHostOptions); }
+std::string help_part() { return help_part(host_options()); }
 
 std::string help_part(std::span<const HostOption> table) {
     std::string part = "\nOptions of flatcmds on this host, each as the first argument:\n";

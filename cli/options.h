@@ -19,6 +19,8 @@ struct HostOption {
     int (*run)(Arguments after);
 };
 
+// The table, in --help's order.
+std::span<const HostOption> host_options();
 // Runs the host option that the first argument names, or refuses it.
 int run_host_option(Arguments arguments);
 // --help's own part, after the program's help text: a line for each host

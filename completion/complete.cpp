@@ -8,35 +8,14 @@
 
 #include "platform/facts.h"
 #include "platform/name_listing.h"
+#include "platform/name_parts.h"
 
 namespace completion {
 
 namespace {
 
-// A volume, a subvolume and a file: the levels of a name below its node.
-constexpr size_t kLevels = 3;
-
-std::string upshifted(std::string_view text) {
-    std::string result(text);
-    for (char& c : result)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return result;
-}
-
-// The parts of `text` between its periods; false for more than `max`.
-bool split_parts(std::string_view text, std::array<std::string_view, kLevels>& parts, size_t& count,
-                 size_t max) {
-    count = 0;
-    for (size_t at = 0;; ++count) {
-        const size_t dot = text.find('.', at);
-        if (count == max) return false;
-        parts[count] = text.substr(at, dot - at);
-        if (dot == std::string_view::npos) break;
-        at = dot + 1;
-    }
-    ++count;
-    return true;
-}
+using platform::kLevels;
+using platform::upshifted;
 
 // The names below `container` that begin with `typed`, each behind `shown`
 // and before `end`.
@@ -58,10 +37,10 @@ std::vector<std::string> on_node(std::string_view node, std::string_view word, s
         word.remove_prefix(1);
         shown += '$';
     }
-    std::array<std::string_view, kLevels> parts;
+    platform::NameParts parts;
     size_t count = 0;
     // A volume comes only with its $: a word without one starts lower down.
-    if (!split_parts(word, parts, count, volume_given ? kLevels : kLevels - 1)) return {};
+    if (!platform::split_parts(word, parts, count) || count > (volume_given ? kLevels : kLevels - 1)) return {};
     const std::string defaults = platform::default_subvolume(); // $VOL.SUBVOL
     const size_t dot = defaults.find('.');
     std::array<std::string_view, kLevels> container = {std::string_view(defaults).substr(1, dot - 1),

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/name_parts.h"
+
 namespace platform {
 
 // The longest parts of a name, in letters and digits.
@@ -28,18 +30,8 @@ bool same_upshifted(const char* a, const char* b, int16_t n);
 
 // 1 to `max` ASCII letters and digits, a letter first: one part of a name.
 bool legal_part(std::string_view part, size_t max);
-// The levels of a disk file's name below its node, and the longest part of
-// each.
-constexpr size_t kVolumeLevel = 0;
-constexpr size_t kFileLevel = 2;
-constexpr size_t kLevels = 3;
+// The longest part of each level of a disk file's name.
 constexpr size_t kLevelChars[kLevels] = {kVolumeChars, kSubvolumeChars, kSubvolumeChars};
-
-// The parts of a name between its periods: at most a node and the levels.
-using NameParts = std::array<std::string_view, 1 + kLevels>;
-// `text` split at its periods into `parts`, and their count; false for a
-// period too many.
-bool split_parts(std::string_view text, NameParts& parts, size_t& count);
 
 // A legal external name, split into its parts, without the backslash, the $
 // or the #. Parts that the name leaves out are empty.

@@ -9,6 +9,7 @@
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "platform/guardian.h"
@@ -197,20 +198,11 @@ std::vector<std::string_view> words_of(std::string_view path) {
 
 std::string absolute_path(std::string_view path, std::string_view cwd) {
     const std::string joined = path.starts_with('/') ? std::string(path) : std::string(cwd) + '/' + std::string(path);
-    const bool absolute = joined.starts_with('/');
-    std::vector<std::string_view> kept;
-    for (const std::string_view word : words_of(joined)) {
-        if (word == ".") continue;
-        if (word != "..") kept.push_back(word);
-        else if (!kept.empty() && kept.back() != "..") kept.pop_back();
-        else if (!absolute) kept.push_back(word); // above a relative cwd, which only a failed getcwd gives
-    }
-    std::string cleaned;
-    for (const std::string_view word : kept) {
-        if (absolute || !cleaned.empty()) cleaned += '/';
-        cleaned += word;
-    }
-    return !cleaned.empty() ? cleaned : absolute ? "/" : ".";
+    std::string cleaned = std::filesystem::path(joined).lexically_normal().string();
+    // lexically_normal keeps the / after a last word that it took away (and
+    // a // alone), where the words leave none.
+    while (cleaned.size() > 1 && cleaned.ends_with('/')) cleaned.pop_back();
+    return cleaned;
 }
 
 std::string node_of_host_name(std::string_view host_name) {

@@ -6,10 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/name_parts.h"
+
 namespace platform {
 
-// The text, or one byte, with its ASCII letters upshifted.
-std::string upshifted(std::string_view text);
+// One byte with its ASCII letter upshifted, as upshifted(text) upshifts each.
 inline char upshifted(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 // An ASCII capital letter.
 inline bool is_upper_case(char c) { return c >= 'A' && c <= 'Z'; }

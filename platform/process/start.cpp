@@ -33,8 +33,8 @@ void platform::prepare_process() {
 
 bool platform::start_run(std::string* refusal) { return begin_run(refusal); }
 
-bool platform::take_command_line(std::span<char* const> words, std::string* refusal) {
-    return keep_startup_message(static_cast<int>(words.size()), words.data(), refusal);
+bool platform::take_command_line(const CommandLine& line, std::string* refusal) {
+    return keep_startup_message(line, refusal);
 }
 
 void platform::enter(MainProc main_proc) {

@@ -254,6 +254,48 @@ TEST_F(StartupTest, TheParameterTextIsTheArgumentsJoinedAndTrimmed) {
     }
 }
 
+// The reading that the startup message and the host's rooms share: the
+// line as typed, its words, the run-option list and the parameter text.
+TEST(CommandLine, IsReadAsACommandInterpreterReadsIt) {
+    const struct {
+        std::vector<const char*> arguments;
+        const char* typed;
+        std::vector<std::string> words;
+        bool run_options;
+        bool closed;
+        const char* run_option;
+        const char* out_name;
+        const char* text;
+        const char* outermost;
+    } rows[] = {
+        {{}, "", {}, false, false, "", "", "", ""},
+        {{"  ", ""}, "", {}, false, false, "", "", "", ""},
+        {{" A,", "B "}, "A, B ", {"A", "B"}, false, false, "", "", "A, B", "A"},
+        {{",,X"}, ",,X", {"X"}, false, false, "", "", ",,X", "X"},
+        {{"a/b"}, "a/b", {"a/b"}, false, false, "", "", "a/b", "a/b"},
+        {{" /out  $V.S.F /", " A"}, "/out  $V.S.F /  A", {"/out", "$V.S.F", "/", "A"}, true, true, "out", "$V.S.F", "A", "A"},
+        {{"/OUT a b/X"}, "/OUT a b/X", {"/OUT", "a", "b/X"}, true, true, "OUT", "a b", "X", "X"},
+        {{"/OUT .APP.X"}, "/OUT .APP.X", {"/OUT", ".APP.X"}, true, false, "OUT", ".APP.X", "", ""},
+        {{"/OUTS F/ A"}, "/OUTS F/ A", {"/OUTS", "F/", "A"}, true, true, "OUTS", "", "A", "A"},
+        {{"/ OUT/", "A"}, "/ OUT/ A", {"/", "OUT/", "A"}, true, true, "OUT", "", "A", "A"},
+        {{"//A"}, "//A", {"//A"}, true, true, "", "", "A", "A"},
+        {{"/usr/bin/x"}, "/usr/bin/x", {"/usr/bin/x"}, true, true, "usr", "", "bin/x", "bin/x"},
+        {{"/"}, "/", {"/"}, true, false, "", "", "", ""},
+    };
+    for (const auto& row : rows) {
+        const platform::CommandLine line = platform::read_command_line(row.arguments);
+        const std::string typed = row.typed;
+        EXPECT_EQ(line.typed, typed);
+        EXPECT_EQ(line.words, row.words) << typed;
+        EXPECT_EQ(line.has_run_options, row.run_options) << typed;
+        EXPECT_EQ(line.run_options_closed, row.closed) << typed;
+        EXPECT_EQ(line.run_option, row.run_option) << typed;
+        EXPECT_EQ(line.out_name, row.out_name) << typed;
+        EXPECT_EQ(line.text, row.text) << typed;
+        EXPECT_EQ(line.outermost, row.outermost) << typed;
+    }
+}
+
 TEST_F(StartupTest, TheOutNameGoesInTheInternalFormAndReadsBack) {
     sandbox.mkdir("E/dev");
     sandbox.mkdir("E/zz");
@@ -344,7 +386,9 @@ void main_never_entered() { std::printf("entered"); }
 [[noreturn]] void start_as_main(int argc, char** argv, platform::MainProc main_proc) {
     platform::prepare_process();
     std::string refusal;
-    if (!platform::start_run(&refusal) || !platform::take_command_line({argv + 1, static_cast<size_t>(argc - 1)}, &refusal)) {
+    const char* const* const arguments = argv + 1;
+    if (!platform::start_run(&refusal) ||
+        !platform::take_command_line(platform::read_command_line({arguments, static_cast<size_t>(argc - 1)}), &refusal)) {
         platform::say_own_line(refusal);
         _exit(2);
     }
@@ -415,11 +459,17 @@ TEST(AbsolutePath, IsMadeFromTheCurrentDirectoryAndCleanedByItsWords) {
         {"//r//G///", "/c", "/r/G"},
         {"./r/./G/.", "/c", "/c/r/G"},
         {"/r/x/../G", "/c", "/r/G"},
+        {"/r/x/..", "/c", "/r"},
+        {"/r/G/.", "/c", "/r/G"},
+        {"x/..", "/c", "/c"},
+        {"//", "/c", "/"},
         {"/..", "/c", "/"},
         {".", "/", "/"},
         // A cwd that is not absolute, as a failed getcwd leaves it.
         {"../r", ".", "../r"},
         {"r/..", ".", "."},
+        {"r/G/..", ".", "r"},
+        {"r/../..", ".", ".."},
     };
     for (const auto& row : rows)
         EXPECT_EQ(platform::absolute_path(row.path, row.cwd), row.absolute) << row.path << " from " << row.cwd;

@@ -2,7 +2,6 @@
 // line and kept for INITIALIZER.
 #include "process/startup_message.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -36,21 +35,6 @@ bool refuse_with(std::string* error, const std::string& fault, std::string_view 
     return refuse_with(error, fault + ": " + shown);
 }
 
-std::string_view trimmed(std::string_view text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return text.substr(text.size());
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-std::string joined(int argc, const char* const* argv) {
-    std::string text;
-    for (int i = 0; i < argc; ++i) {
-        if (i > 0) text += ' ';
-        text += argv[i];
-    }
-    return text;
-}
-
 void put_default(char* field, std::string_view text) {
     std::memset(field, ' ', kDefaultFieldBytes);
     std::memcpy(field, text.data(), text.size());
@@ -77,22 +61,18 @@ bool put_out_name(std::string_view text, char* field, std::string* error) {
 }
 
 // The run-option list between the slashes: OUT and a file name.
-bool read_run_options(std::string_view list, char* out_field, std::string* error) {
-    list = trimmed(list);
-    if (list.empty()) return refuse_with(error, "empty run-option list");
-    const size_t blank = list.find(' ');
-    const std::string_view option = list.substr(0, blank);
-    if (option.size() != 3 || FILENAME_COMPARE_(option.data(), 3, "OUT", 3) != 0)
-        return refuse_with(error, "unknown run option", option);
-    const std::string_view file = blank == std::string_view::npos ? "" : trimmed(list.substr(blank));
-    if (file.empty()) return refuse_with(error, "run option OUT without a file name");
-    return put_out_name(file, out_field, error);
+bool read_run_options(const platform::CommandLine& line, char* out_field, std::string* error) {
+    if (line.run_option.empty()) return refuse_with(error, "empty run-option list");
+    if (line.run_option.size() != 3 || FILENAME_COMPARE_(line.run_option.data(), 3, "OUT", 3) != 0)
+        return refuse_with(error, "unknown run option", line.run_option);
+    if (line.out_name.empty()) return refuse_with(error, "run option OUT without a file name");
+    return put_out_name(line.out_name, out_field, error);
 }
 
 } // namespace
 
-bool platform::build_startup_message(int argc, const char* const* argv, int16_t* message,
-                                 int16_t* length, std::string* error) {
+bool platform::build_startup_message(const CommandLine& line, int16_t* message, int16_t* length,
+                                     std::string* error) {
     char* bytes = reinterpret_cast<char*>(message);
     std::memset(bytes, 0, kStartupMessageBytes);
     message[0] = -1;
@@ -102,26 +82,24 @@ bool platform::build_startup_message(int argc, const char* const* argv, int16_t*
     put_home_terminal(bytes + kInAt);
     put_home_terminal(bytes + kStartupOutAt);
 
-    const std::string line = joined(argc, argv);
-    // Blanks before a run-option list are skipped, as a command interpreter skips them.
-    std::string_view text = line;
-    text.remove_prefix(std::min(text.size(), text.find_first_not_of(' ')));
-    if (!text.empty() && text[0] == '/') {
-        const size_t close = text.find('/', 1);
-        if (close == std::string_view::npos) return refuse_with(error, "run-option list without its closing /");
-        if (!read_run_options(text.substr(1, close - 1), bytes + kStartupOutAt, error)) return false;
-        text = text.substr(close + 1);
+    if (line.has_run_options) {
+        if (!line.run_options_closed) return refuse_with(error, "run-option list without its closing /");
+        if (!read_run_options(line, bytes + kStartupOutAt, error)) return false;
     }
-    text = trimmed(text);
-    if (text.size() > kTextMax)
+    if (line.text.size() > kTextMax)
         return refuse_with(error, "parameter text longer than " + std::to_string(kTextMax) + " bytes");
-    std::memcpy(bytes + kStartupTextAt, text.data(), text.size());
-    *length = static_cast<int16_t>(kStartupTextAt + text.size() + 1);
+    line.text.copy(bytes + kStartupTextAt, line.text.size());
+    *length = static_cast<int16_t>(kStartupTextAt + line.text.size() + 1);
     return true;
 }
 
-bool platform::keep_startup_message(int argc, const char* const* argv, std::string* error) {
-    return build_startup_message(argc, argv, kept_message, &kept_length, error);
+bool platform::build_startup_message(int argc, const char* const* argv, int16_t* message, int16_t* length,
+                                     std::string* error) {
+    return build_startup_message(read_command_line({argv, static_cast<size_t>(argc)}), message, length, error);
+}
+
+bool platform::keep_startup_message(const CommandLine& line, std::string* error) {
+    return build_startup_message(line, kept_message, &kept_length, error);
 }
 
 const int16_t* platform::kept_out_name() { return kept_message + kStartupOutAt / 2; }

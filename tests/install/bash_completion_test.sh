@@ -74,7 +74,7 @@ expect() {
 }
 
 # The first word: names of the default subvolume and the options.
-expect 'NETCOLD|STRTCOLD|STRTNET|-H|-HELP|--help|--version|--tree|--files|--check|--output|--depfile|' '' ''
+expect 'NETCOLD|STRTCOLD|STRTNET|-H|-HELP|--tree|--files|--check|--output|--depfile|--version|--help|' '' ''
 expect 'STRTCOLD|STRTNET|' '' str
 expect '-H|-HELP|' '' -h
 expect '--version|' '--version' --v
@@ -163,6 +163,22 @@ expect 'OUT|' 'OUT' / ''
 expect 'OUT|' 'OUT' / o
 expect 'NETCOLD/|STRTCOLD/|STRTNET/|' '' / OUT ''
 expect '\$SYSTEM.STARTUP.NETCOLD/|' '$SYSTEM.STARTUP.NETCOLD/' / OUT '$system.startup.n'
+
+# The host options as flatcmds --help lists them from its table: the first
+# word offers each but --complete, which is the shell's own; after each, what
+# it takes: a name, a file name (the shell's own completion), or nothing.
+offered='-H|-HELP|'
+while read -r option takes _; do
+    case $takes in
+    NAME) expect 'NETCOLD|STRTCOLD|STRTNET|' '' "$option" '' ;;
+    FILE) expect '<default>' '' "$option" '' ;;
+    WORD) continue ;;
+    *) expect '' '' "$option" '' ;;
+    esac
+    offered+="$option|"
+done < <("$bin" --help | sed -n '/^Options of flatcmds/,/^Settings:/s/^  \(--[a-z]*\)/\1/p')
+expect "$offered" '' -
+[[ $offered == *--help\|* && $offered == *--output\|* ]] || { echo "FAIL: no host options read from --help"; ((++failed)); }
 
 echo "bash completion: $passed passed, $failed failed"
 ((failed == 0))

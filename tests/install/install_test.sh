@@ -22,7 +22,7 @@ check "the install list, and nothing else" same_list
 check "the example tree as it stands" diff -r examples "$doc/examples"
 check "the licence as the copyright file" cmp LICENSE "$doc/copyright"
 check "the README" cmp README.md "$doc/README.md"
-check "the bash completion" cmp completion/flatcmds.bash "$prefix/share/bash-completion/completions/flatcmds"
+check "the bash completion" cmp "$build/completion/flatcmds.bash" "$prefix/share/bash-completion/completions/flatcmds"
 
 # The version is set once: the page and the changelog take it from the build.
 check "a version in the build tree" test -n "$version"

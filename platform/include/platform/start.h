@@ -3,8 +3,9 @@
 // command line and enters the program's main procedure.
 #pragma once
 
-#include <span>
 #include <string>
+
+#include "platform/command_line.h"
 
 namespace platform {
 
@@ -18,10 +19,10 @@ void prepare_process();
 // the settings. False, with the refusal's words, for a malformed setting;
 // `refusal` may be null.
 bool start_run(std::string* refusal);
-// The startup message of a command line, `words` the arguments after the
-// program's name: false, with the refusal's words, for one that no command
-// interpreter would start. Needs the run begun.
-bool take_command_line(std::span<char* const> words, std::string* refusal);
+// The startup message of a command line as read: false, with the refusal's
+// words, for one that no command interpreter would start. Needs the run
+// begun.
+bool take_command_line(const CommandLine& line, std::string* refusal);
 // Enters `main_proc`, which ends the process itself; a normal stop should it
 // return.
 [[noreturn]] void enter(MainProc main_proc);
