@@ -20,12 +20,11 @@
 #include "reports/typing_hints.h"
 #include "record.h"
 #include "stop_lines.h"
+#include "tree_lines.h"
 
 namespace reports {
 
 namespace {
-
-constexpr size_t kTreeIndent = 2;
 
 // Lines, each with its LF, as lines of standard output.
 void show_lines(std::string_view lines) {
@@ -40,7 +39,7 @@ public:
 
     void reader_opened(const platform::ReaderOpened& opened) {
         record_.opened(opened);
-        if (watching_.shown == Shown::kTree) put_tree_line(opened);
+        if (watching_.shown == Shown::kTree) platform::show_line(tree_line(opened));
         const bool files = watching_.shown == Shown::kFiles;
         if (!files && watching_.depfile.empty() && watching_.output.empty()) return;
         const std::string shown = path_as_shown(opened.path);
@@ -67,15 +66,6 @@ public:
     }
 
 private:
-    // One line of --tree: the file's name indented by its level, and for a
-    // nested file the line of its OBEY command in the file above it.
-    void put_tree_line(const platform::ReaderOpened& opened) {
-        std::string line(kTreeIndent * opened.open_before.size(), ' ');
-        line += name_as_shown(opened.name);
-        if (!opened.open_before.empty()) line += "  line " + std::to_string(opened.open_before.back().lines);
-        platform::show_line(line);
-    }
-
     // With --output its FILE as typed, as the rule names its target.
     std::string depfile_target() const {
         return watching_.output.empty() ? target_of(watching_.out_path) : watching_.output;
@@ -89,18 +79,6 @@ private:
                              fault.error == file_error::kNoSuchNode;
         if (missing && !fault.path.empty()) read_.add(path_as_shown(fault.path));
         return read_.paths();
-    }
-
-    // The tree's last line, one level below the file in which the listing
-    // stopped; at the left margin when the outermost file did not open.
-    void end_tree(const std::string& words) {
-        const std::vector<Place>& places = record_.fault().places;
-        if (places.empty()) {
-            platform::show_line(words);
-            return;
-        }
-        platform::show_line(std::string(kTreeIndent * places.size(), ' ') + "line " + std::to_string(places.back().line) +
-                      ": " + words);
     }
 
     Watching watching_;
@@ -117,7 +95,7 @@ bool Reports::stopping(const platform::Stop& stop) {
     const std::string words = stop.reason != nullptr ? what_went_wrong(stop, record_.fault()) : "";
     const bool stopped_short = stop.completion_code == exit_status::kStoppedShort && stop.reason != nullptr;
     const bool in_tree = watching_.shown == Shown::kTree;
-    if (stopped_short && in_tree) end_tree(words);
+    if (stopped_short && in_tree) platform::show_line(tree_end_line(record_.fault().places, words));
     show_lines(watching_.after_listing);
     const int16_t error = platform::hand_shown_over();
     if (stop.reason != nullptr) {

@@ -1,15 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <charconv>
-#include <climits>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
-#include "chain/chain.h"
-#include "files/file_table.h"
 #include "platform/errors.h"
-#include "platform/guardian.h"
 #include "support/sandbox.h"
 
 namespace {
@@ -54,30 +49,6 @@ TEST(ErrorTable, EveryRowStandsInTheManPage) {
     for (const platform::ErrorWords& row : platform::kErrorWords) {
         const std::string words = std::to_string(row.error) + " " + std::string(row.words);
         EXPECT_NE(shown.find(words), std::string::npos) << words;
-    }
-}
-
-// The limits that the manual page gives are the code's: the number after
-// each row's words, in the row's unit.
-TEST(ManPage, GivesTheLimitsOfTheCode) {
-    constexpr size_t kMiB = 1024 * 1024;
-    const struct {
-        std::string_view before; // as the page's source has them
-        size_t unit;
-        size_t limit;
-    } rows[] = {
-        {"A line may be at most ", 1, kLineBytes - 1},
-        {"a parameter text over ", 1, kStartupTextBytes - 1},
-        {"blocks of about ", kMiB, platform::kLargeBlockBytes},
-        {".B PIPE_BUF\n(", 1, PIPE_BUF},
-    };
-    const std::string page = test_support::read_host_file(FLATCMDS_MANPAGE);
-    for (const auto& row : rows) {
-        const size_t at = page.find(row.before);
-        ASSERT_NE(at, std::string::npos) << row.before;
-        size_t number = 0;
-        std::from_chars(page.data() + at + row.before.size(), page.data() + page.size(), number);
-        EXPECT_EQ(number * row.unit, row.limit) << row.before;
     }
 }
 

@@ -17,9 +17,13 @@
 #include "support/listing.h"
 #include "support/sandbox.h"
 
+#include "run_case.h"
+
 using test_support::ChildResult;
 using test_support::Lines;
 using test_support::Sandbox;
+using e2e::Case;
+using e2e::kWholeTree;
 using test_support::Tree;
 using test_support::cat;
 using test_support::chain_files;
@@ -43,34 +47,14 @@ std::string name(const std::string& file) { return "$SYSTEM.STARTUP." + file; }
 std::string missing(const std::string& file) { return name(file) + ": " + kNoSuchFile; }
 std::string calls_itself(const std::string& file) { return name(file) + " calls itself"; }
 
-struct Case {
-    std::string name;
-    Tree tree;
-    std::vector<std::string> args;
-    Lines out; // standard output, every line
-    int status = 1;
-    std::string err = ""; // standard error, exactly
-    bool memory = false;  // MEM: see kMemory
-};
-
 // MEM, a link to the process's own memory, which the host fails to read from
 // its start (EIO): a file that opens and whose first line cannot be read.
 const std::string kMemory = "/proc/self/mem";
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-
 Case check(const std::string& name, const Tree& tree, const std::string& top, const Lines& out, bool memory = false) {
     return {.name = name, .tree = tree, .args = {"--check", top}, .out = out, .status = out.empty() ? 0 : 1,
-            .memory = memory};
+            .links = memory ? Tree{{local("MEM"), kMemory}} : Tree{}};
 }
-
-// A obeys B twice and C once, B obeys D; C lies on another volume.
-const Tree kWhole = {
-    {local("A"), "a1\nobey b\nO $data.cmds.c\nobey B\na2\n"},
-    {local("B"), "b1\nobey d\n"},
-    {"G/data/cmds/c", "c1\n"},
-    {local("D"), "d1\n"},
-};
 
 Tree with(Tree tree, const Tree& more) {
     tree.insert(tree.end(), more.begin(), more.end());
@@ -79,7 +63,7 @@ Tree with(Tree tree, const Tree& more) {
 
 std::vector<Case> cases() {
     std::vector<Case> all;
-    all.push_back(check("SoundTree", kWhole, "A", {}));
+    all.push_back(check("SoundTree", kWholeTree, "A", {}));
 
     // Each kind of fault, in the outermost file and in a nested one, and
     // after it the check going on: a missing file's line after it, in the
@@ -117,9 +101,9 @@ std::vector<Case> cases() {
                         {place("MEM", 1) + name("MEM") + ": " + kReadFailed, place("B", 2) + missing("AFTER"),
                          place("A", 3) + missing("AFTER")},
                         true));
-    all.push_back(check("OutermostMissing", kWhole, "nosuch", {"flatcmds: " + missing("NOSUCH")}));
-    all.push_back(check("OutermostUnresolvable", kWhole, "a.b.c.d.e", {"flatcmds: A.B.C.D.E: " + kIllegalName}));
-    all.push_back(check("OutermostEmpty", kWhole, ",", {"flatcmds: (empty name): " + kIllegalName}));
+    all.push_back(check("OutermostMissing", kWholeTree, "nosuch", {"flatcmds: " + missing("NOSUCH")}));
+    all.push_back(check("OutermostUnresolvable", kWholeTree, "a.b.c.d.e", {"flatcmds: A.B.C.D.E: " + kIllegalName}));
+    all.push_back(check("OutermostEmpty", kWholeTree, ",", {"flatcmds: (empty name): " + kIllegalName}));
 
     // Faults one after another in one file, in its order.
     all.push_back(check("SeveralFaultsInOneFile", {{local("A"), "O M1\nO A\na3\nO sub/x\n" + kLongLine + "O M2\n"}},
@@ -153,7 +137,7 @@ std::vector<Case> cases() {
     // Standard error gets what it gets with --tree: here the host-file
     // line after a host path typed as the name.
     all.push_back({.name = "HostPathTyped", .tree = {{local("A"), "a1\n"}}, .args = {"--check", local("A")},
-                   .out = {"flatcmds: G/SYSTEM/STARTUP/A: " + kIllegalName},
+                   .out = {"flatcmds: G/SYSTEM/STARTUP/A: " + kIllegalName}, .status = 1,
                    .err = said({local("A") + " is a host file; its name here is " + name("A")})});
 
     // One OBEY file name, as --tree takes it.
@@ -164,38 +148,20 @@ std::vector<Case> cases() {
              {"FurtherWord", {"A", "B"}},
              {"Help", {"-help"}},
          }) {
-        Case c{.name = what + "Refused", .tree = kWhole, .args = {"--check"}, .out = {}, .status = 2, .err = refused};
+        Case c{.name = what + "Refused", .tree = kWholeTree, .args = {"--check"}, .out = {}, .status = 2, .err = refused};
         c.args.insert(c.args.end(), words.begin(), words.end());
         all.push_back(c);
     }
-    all.push_back({.name = "NoName", .tree = kWhole, .args = {"--check", " "}, .out = {}, .status = 2,
+    all.push_back({.name = "NoName", .tree = kWholeTree, .args = {"--check", " "}, .out = {}, .status = 2,
                    .err = said({"OBEY file name missing"}) + kTryHelp});
     return all;
 }
 
 class Check : public testing::TestWithParam<Case> {};
 
-TEST_P(Check, ShowsEveryFaultOnceWhereItIs) {
-    const Case& c = GetParam();
-    Sandbox box;
-    make_tree(box, c.tree);
-    if (c.memory) {
-        box.mkdir(local(""));
-        std::filesystem::create_symlink(kMemory, box.path(local("MEM")));
-    }
-    const std::set<std::string> files = test_support::host_files(box.root());
+TEST_P(Check, ShowsEveryFaultOnceWhereItIs) { e2e::expect_run(GetParam()); }
 
-    const ChildResult r = test_support::run_program(test_support::flatcmds_command(box, c.args));
-
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(test_support::split_lines(r.out), c.out);
-    EXPECT_TRUE(r.out.empty() || r.out.back() == '\n') << r.out;
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(test_support::host_files(box.root()), files) << "files made or lost";
-}
-
-INSTANTIATE_TEST_SUITE_P(Trees, Check, testing::ValuesIn(cases()),
-                         [](const testing::TestParamInfo<Case>& test) { return test.param.name; });
+INSTANTIATE_TEST_SUITE_P(Trees, Check, testing::ValuesIn(cases()), e2e::case_name);
 
 // Vim's quickfix, with its default error format, reads the lines of
 // --check: an entry for each fault, at its file and line.

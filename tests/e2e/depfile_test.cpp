@@ -31,11 +31,14 @@
 #include "support/sandbox.h"
 #include "support/terminal.h"
 
+#include "run_case.h"
+
 namespace fs = std::filesystem;
 using test_support::ChildResult;
 using test_support::Command;
 using test_support::Lines;
 using test_support::Sandbox;
+using e2e::kWholeTree;
 using test_support::Tree;
 using test_support::chain_files;
 using test_support::kTryHelp;
@@ -86,14 +89,6 @@ std::vector<std::string> with_depfile(const std::string& file, std::vector<std::
     return args;
 }
 
-// A obeys B twice and C once, B obeys D; C lies on another volume.
-const Tree kWhole = {
-    {local("A"), "a1\nobey b\nO $data.cmds.c\nobey B\na2\n"},
-    {local("B"), "b1\nobey d\n"},
-    {"G/data/cmds/c", "c1\n"},
-    {local("D"), "d1\n"},
-};
-
 struct Case {
     std::string name;
     Tree tree;                    // below the root
@@ -113,29 +108,29 @@ std::vector<Case> cases() {
     return {
         // The files read, each once, in the order first opened; every line
         // of the rule but its last continued.
-        {.name = "WholeTree", .tree = kWhole, .args = {"A"},
+        {.name = "WholeTree", .tree = kWholeTree, .args = {"A"},
          .depfile = rule("listing.txt", {local("A"), local("B"), local("D"), "G/data/cmds/c"})},
-        {.name = "OneFile", .tree = kWhole, .args = {"D"}, .depfile = "listing.txt: \\\n " + local("D") + "\n" +
+        {.name = "OneFile", .tree = kWholeTree, .args = {"D"}, .depfile = "listing.txt: \\\n " + local("D") + "\n" +
                                                                         local("D") + ":\n"},
-        {.name = "FileChain", .tree = kWhole, .args = {"D,", "FILECHAIN"}, .depfile = rule("listing.txt", paths({"D"}))},
+        {.name = "FileChain", .tree = kWholeTree, .args = {"D,", "FILECHAIN"}, .depfile = rule("listing.txt", paths({"D"}))},
         // The target is OUT's host file, also where /OUT names it, made or
         // appended to.
-        {.name = "OutNamedInTheRunOptions", .tree = kWhole, .args = {"/OUT $SYSTEM.STARTUP.LISTING/", "D"},
+        {.name = "OutNamedInTheRunOptions", .tree = kWholeTree, .args = {"/OUT $SYSTEM.STARTUP.LISTING/", "D"},
          .depfile = rule(local("LISTING"), paths({"D"})), .out = local("LISTING"), .redirected = false},
         {.name = "OutNamedExisting", .tree = {{local("D"), "d1\n"}, {local("LISTING"), "old\n"}},
          .args = {"/OUT LISTING/", "D"}, .depfile = rule(local("LISTING"), paths({"D"})), .out = local("LISTING"),
          .redirected = false},
         // A listing that read nothing gets the target alone.
-        {.name = "HelpReadsNothing", .tree = kWhole, .args = {"-H"}, .depfile = "listing.txt:\n"},
-        {.name = "WrongParametersReadNothing", .tree = kWhole, .args = {"A", "X"}, .depfile = "listing.txt:\n",
+        {.name = "HelpReadsNothing", .tree = kWholeTree, .args = {"-H"}, .depfile = "listing.txt:\n"},
+        {.name = "WrongParametersReadNothing", .tree = kWholeTree, .args = {"A", "X"}, .depfile = "listing.txt:\n",
          .status = 2},
-        {.name = "NoNameReadsNothing", .tree = kWhole, .args = {" "}, .depfile = "listing.txt:\n", .status = 2},
+        {.name = "NoNameReadsNothing", .tree = kWholeTree, .args = {" "}, .depfile = "listing.txt:\n", .status = 2},
         // Where the listing stopped because a command file does not exist
         // (11, 14, 18), its host path comes last: the parts that exist as
         // on the host, the rest in lower case.
         {.name = "NestedFileMissing", .tree = {{local("A"), "a1\nobey b\n"}, {local("B"), "O MISSING\n"}},
          .args = {"A"}, .depfile = rule("listing.txt", paths({"A", "B", "MISSING"})), .status = 1},
-        {.name = "OutermostFileMissing", .tree = kWhole, .args = {"MISSING"},
+        {.name = "OutermostFileMissing", .tree = kWholeTree, .args = {"MISSING"},
          .depfile = rule("listing.txt", paths({"MISSING"})), .status = 1},
         {.name = "MissingFileInAnUpperCaseHostDirectory", .tree = {{local("A"), "O $data.cmds.gone\n"}, {"G/DATA/Cmds/", ""}},
          .args = {"A"}, .depfile = rule("listing.txt", {local("A"), "G/DATA/Cmds/gone"}), .status = 1},

@@ -21,6 +21,8 @@
 #include "support/sandbox.h"
 #include "support/terminal.h"
 
+#include "run_case.h"
+
 namespace fs = std::filesystem;
 using test_support::ChildResult;
 using test_support::Command;
@@ -41,41 +43,14 @@ using test_support::kTryHelp;
 
 namespace {
 
-// OUT as lines; a last line without its LF is marked so that it never
-// matches.
-Lines out_lines(const std::string& text) {
-    Lines lines = test_support::split_lines(text);
-    if (!text.empty() && text.back() != '\n') lines.back() += "<no LF>";
-    return lines;
-}
-
-// Ends an expected line whose rest is not fixed (the name that the chain
-// reader reports for a name that cannot be resolved).
-const std::string kAnyRest = "<any rest>";
-
 Lines banner(const std::string& node = "\\PROD", const std::string& release = "L21") {
     return {banner_line(node, release), kNotice};
 }
 
+using e2e::Case;
+using e2e::kAnyRest;
+using e2e::out_lines;
 using test_support::Tree;
-
-struct Case {
-    std::string name;
-    Tree tree;
-    std::vector<std::string> args;
-    Lines out;  // every line of OUT, in order
-    int status = 0;
-    // None: nothing on stderr; a text of whole lines: that text; else one
-    // line that holds this text.
-    std::optional<std::string> err = std::nullopt;
-    std::map<std::string, std::string> env = {}; // settings over the sandbox's
-    std::string out_file = ""; // OUT is this host file, and stdout stays empty
-    bool tail = false;         // `out` is the end of OUT only
-    std::string input = "";    // standard input; empty: /dev/null
-    bool terminal = false;     // standard output is a pseudo-terminal
-};
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const Tree kStrtcoldTree = {
     {local("STRTCOLD"), "== cold start\n\n   indented line\n  Obey net\nlast line\n"},
@@ -350,58 +325,11 @@ std::vector<Case> cases() {
     return all;
 }
 
-// Expected lines that end in kAnyRest take the rest of the actual line.
-Lines fill_any_rest(Lines want, const Lines& got) {
-    for (size_t i = 0; i < want.size() && i < got.size(); ++i) {
-        if (!want[i].ends_with(kAnyRest)) continue;
-        const std::string fixed = want[i].substr(0, want[i].size() - kAnyRest.size());
-        if (got[i].starts_with(fixed)) want[i] = got[i];
-    }
-    return want;
-}
-
-// The command run with a pseudo-terminal as standard output: `out` is what
-// the terminal showed, its CR LF line ends as LF.
-ChildResult run_on_terminal(const Command& command) {
-    test_support::Terminal terminal;
-    test_support::Program program(command, {.stdout_fd = terminal.slave()});
-    std::string shown = terminal.shown();
-    ChildResult r = program.wait();
-    for (size_t at; (at = shown.find("\r\n")) != std::string::npos;) shown.erase(at, 1);
-    r.out = shown;
-    return r;
-}
-
 class Run : public testing::TestWithParam<Case> {};
 
-TEST_P(Run, WritesItsOutAndEndsWithItsStatus) {
-    const Case& c = GetParam();
-    const Lines expected = test_support::with_notice(c.out);
-    Sandbox box;
-    test_support::make_tree(box, c.tree);
-    Command command = test_support::flatcmds_command(box, c.args);
-    for (const auto& [name, value] : c.env) command.env[name] = value;
-    const std::string root = command.env.at("GUARDIAN_ROOT");
-    std::set<std::string> files = test_support::host_files(root);
+TEST_P(Run, WritesItsOutAndEndsWithItsStatus) { e2e::expect_run(GetParam()); }
 
-    const ChildResult r = c.terminal ? run_on_terminal(command) : test_support::run_program(command, {.input = c.input});
-
-    EXPECT_EQ(r.status, c.status);
-    test_support::expect_stderr(r.err, c.err);
-    std::string out = r.out;
-    if (!c.out_file.empty()) {
-        EXPECT_EQ(r.out, "");
-        out = box.read(c.out_file);
-        files.insert(c.out_file);
-    }
-    Lines got = out_lines(out);
-    if (c.tail && got.size() > expected.size()) got.erase(got.begin(), got.end() - static_cast<std::ptrdiff_t>(expected.size()));
-    EXPECT_EQ(got, fill_any_rest(expected, got));
-    EXPECT_EQ(test_support::host_files(root), files) << "files made or lost by the run";
-}
-
-INSTANTIATE_TEST_SUITE_P(Paths, Run, testing::ValuesIn(cases()),
-                         [](const testing::TestParamInfo<Case>& test) { return test.param.name; });
+INSTANTIATE_TEST_SUITE_P(Paths, Run, testing::ValuesIn(cases()), e2e::case_name);
 
 // Odd lines listed byte for byte, plain and with the file chain: every
 // length the run takes, CRs, a NUL byte, look-alikes of the OBEY words and a

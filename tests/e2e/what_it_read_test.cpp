@@ -24,6 +24,8 @@
 #include "support/sandbox.h"
 #include "support/terminal.h"
 
+#include "run_case.h"
+
 namespace fs = std::filesystem;
 using test_support::ChildResult;
 using test_support::Command;
@@ -39,6 +41,8 @@ using test_support::make_tree;
 
 namespace {
 
+using e2e::Case;
+using e2e::kWholeTree;
 using test_support::Tree;
 
 const std::string kNoSuchFile = "error 11 (no such file or subvolume)";
@@ -65,14 +69,6 @@ Lines paths(const std::vector<std::string>& files) {
     return lines;
 }
 
-// A obeys B twice and C once, B obeys D; C lies on another volume.
-const Tree WHOLE = {
-    {local("A"), "a1\nobey b\nO $data.cmds.c\nobey B\na2\n"},
-    {local("B"), "b1\nobey d\n"},
-    {"G/data/cmds/c", "c1\n"},
-    {local("D"), "d1\n"},
-};
-
 Lines tree_of_chain(int n) {
     Lines lines = {opened(0, "F1")};
     for (int i = 2; i <= n; ++i) lines.push_back(opened(i - 1, "F" + std::to_string(i), 2));
@@ -93,22 +89,11 @@ std::string chain_stopped_at(int n, const std::string& words) {
     return said(lines);
 }
 
-struct Case {
-    std::string name;
-    Tree tree;
-    std::vector<std::string> args;
-    Lines out; // standard output, every line
-    int status = 0;
-    std::string err = ""; // standard error, exactly
-};
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-
 // --tree and --files over the same tree and arguments: what each shows, and
 // where the listing stopped short, the tree's last line and the lines that
 // --files leaves on standard error.
 void both(std::vector<Case>& all, const std::string& name, const Tree& tree, const std::string& file,
-          const Lines& tree_lines, const Lines& files, int status = 0, const std::string& files_err = "") {
+          const Lines& tree_lines, const Lines& files, int status = 0, const std::optional<std::string>& files_err = std::nullopt) {
     all.push_back({.name = name + "Tree", .tree = tree, .args = {"--tree", file}, .out = tree_lines, .status = status});
     all.push_back({.name = name + "Files", .tree = tree, .args = {"--files", file}, .out = files, .status = status,
                    .err = files_err});
@@ -116,7 +101,7 @@ void both(std::vector<Case>& all, const std::string& name, const Tree& tree, con
 
 std::vector<Case> cases() {
     std::vector<Case> all;
-    both(all, "WholeTree", WHOLE, "A",
+    both(all, "WholeTree", kWholeTree, "A",
          {opened(0, "A"), opened(1, "B", 2), opened(2, "D", 2), "  $DATA.CMDS.C  line 3", opened(1, "B", 4),
           opened(2, "D", 2)},
          cat({paths({"A", "B", "D"}), {"G/data/cmds/c"}}));
@@ -158,11 +143,11 @@ std::vector<Case> cases() {
     const Tree top_too_long = {{local("A"), "a1\n" + std::string(124, 'y') + "\n"}};
     both(all, "LineTooLongOutermost", top_too_long, "A", {opened(0, "A"), stopped(0, 2, name("A") + ": " + kLineTooLong)},
          paths({"A"}), 1, said({place("A", 2) + name("A") + ": " + kLineTooLong}));
-    both(all, "OutermostFileMissing", WHOLE, "NOSUCH", {name("NOSUCH") + ": " + kNoSuchFile}, {}, 1,
+    both(all, "OutermostFileMissing", kWholeTree, "NOSUCH", {name("NOSUCH") + ": " + kNoSuchFile}, {}, 1,
          said({name("NOSUCH") + ": " + kNoSuchFile}));
-    both(all, "UnresolvableName", WHOLE, "a.b.c.d.e", {"A.B.C.D.E: " + kIllegalName}, {}, 1,
+    both(all, "UnresolvableName", kWholeTree, "a.b.c.d.e", {"A.B.C.D.E: " + kIllegalName}, {}, 1,
          said({"A.B.C.D.E: " + kIllegalName}));
-    both(all, "EmptyName", WHOLE, ",", {"(empty name): " + kIllegalName}, {}, 1, said({"(empty name): " + kIllegalName}));
+    both(all, "EmptyName", kWholeTree, ",", {"(empty name): " + kIllegalName}, {}, 1, said({"(empty name): " + kIllegalName}));
     const Tree nested_unresolvable = {{local("A"), "a1\nobey sub/file\n"}};
     both(all, "UnresolvableNestedName", nested_unresolvable, "A",
          {opened(0, "A"), stopped(0, 2, "sub/file: " + kIllegalName)}, paths({"A"}), 1,
@@ -181,40 +166,26 @@ std::vector<Case> cases() {
     };
     for (const auto& [name, words] : refused)
         for (const std::string option : {"--tree", "--files"}) {
-            Case c{.name = name + (option == "--tree" ? "RefusedByTree" : "RefusedByFiles"), .tree = WHOLE,
+            Case c{.name = name + (option == "--tree" ? "RefusedByTree" : "RefusedByFiles"), .tree = kWholeTree,
                    .args = {option}, .out = {}, .status = 2, .err = "flatcmds: " + option + " takes one OBEY file name\n" + kTryHelp};
             c.args.insert(c.args.end(), words.begin(), words.end());
             all.push_back(c);
         }
     // No name at all is the listing's own refusal.
     const std::string name_missing = said({"OBEY file name missing"}) + kTryHelp;
-    all.push_back({.name = "NoNameTree", .tree = WHOLE, .args = {"--tree"}, .out = {}, .status = 2, .err = name_missing});
-    all.push_back({.name = "NoNameFiles", .tree = WHOLE, .args = {"--files", " "}, .out = {}, .status = 2,
+    all.push_back({.name = "NoNameTree", .tree = kWholeTree, .args = {"--tree"}, .out = {}, .status = 2, .err = name_missing});
+    all.push_back({.name = "NoNameFiles", .tree = kWholeTree, .args = {"--files", " "}, .out = {}, .status = 2,
                    .err = name_missing});
     // A trailing comma is no further word.
-    all.push_back({.name = "NameAndComma", .tree = WHOLE, .args = {"--files", "D,"}, .out = paths({"D"})});
+    all.push_back({.name = "NameAndComma", .tree = kWholeTree, .args = {"--files", "D,"}, .out = paths({"D"})});
     return all;
 }
 
 class WhatItRead : public testing::TestWithParam<Case> {};
 
-TEST_P(WhatItRead, ShowsWhatTheListingRead) {
-    const Case& c = GetParam();
-    Sandbox box;
-    make_tree(box, c.tree);
-    const std::set<std::string> files = test_support::host_files(box.root());
+TEST_P(WhatItRead, ShowsWhatTheListingRead) { e2e::expect_run(GetParam()); }
 
-    const ChildResult r = test_support::run_program(test_support::flatcmds_command(box, c.args));
-
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(test_support::split_lines(r.out), c.out);
-    EXPECT_TRUE(r.out.empty() || r.out.back() == '\n') << r.out;
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(test_support::host_files(box.root()), files) << "files made or lost";
-}
-
-INSTANTIATE_TEST_SUITE_P(Options, WhatItRead, testing::ValuesIn(cases()),
-                         [](const testing::TestParamInfo<Case>& test) { return test.param.name; });
+INSTANTIATE_TEST_SUITE_P(Options, WhatItRead, testing::ValuesIn(cases()), e2e::case_name);
 
 // From a directory that does not hold the root, the paths are absolute, and
 // so from a sibling whose name begins their directory's (startup and start);
@@ -384,7 +355,7 @@ TEST(WhatItReadWritten, AFailedWriteToStandardOutputIsSaid) {
         {"--help, standard output full", {"--help"}, full, 1, said({"OUT is incomplete: " + kDiskFull})},
     };
     Sandbox box;
-    make_tree(box, WHOLE);
+    make_tree(box, kWholeTree);
     box.write(local("M"), "O MISSING\n");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -431,7 +402,7 @@ TEST(WhatItReadForMake, ANestedFileMadeNewerMakesTheListingAgain) {
     const std::optional<std::string> make = test_support::find_in_path("make");
     if (!make) GTEST_SKIP() << "make is not installed";
     Sandbox box;
-    make_tree(box, WHOLE);
+    make_tree(box, kWholeTree);
     box.write("Makefile", ".DELETE_ON_ERROR:\n"
                           "listing.txt: $(shell flatcmds --files A)\n"
                           "\tflatcmds A > $@\n"
@@ -448,7 +419,7 @@ TEST(WhatItReadForMake, ANestedFileMadeNewerMakesTheListingAgain) {
         touch.argv = {"/usr/bin/touch", "-d", when, box.path(file)};
         return test_support::run_program(touch).status;
     };
-    for (const auto& [path, content] : WHOLE) ASSERT_EQ(age(path, "-1 hour"), 0) << path;
+    for (const auto& [path, content] : kWholeTree) ASSERT_EQ(age(path, "-1 hour"), 0) << path;
 
     EXPECT_EQ(test_support::run_program(command).status, 0);
     EXPECT_EQ(box.read("runs"), "listed\n");
