@@ -62,7 +62,8 @@ OutFile disk_file(const Name& name) {
 bool disk_file_name(std::span<const std::string_view> words, std::string& name) {
     for (size_t level = 0; level < kLevels; ++level) {
         if (!legal_part(words[level], kLevelChars[level])) return false;
-        name += (level == kVolumeLevel ? "$" : ".") + upshifted(words[level]);
+        name += level == kVolumeLevel ? '$' : '.';
+        name += upshifted(words[level]);
     }
     return true;
 }
