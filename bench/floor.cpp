@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
             if (got < 0) fail(file);
             read_so_far += static_cast<size_t>(got);
             out.write_to(static_cast<size_t>(static_cast<double>(out_bytes) * static_cast<double>(read_so_far) /
-                                          static_cast<double>(in_bytes)), false);
+                                             static_cast<double>(in_bytes)),
+                         false);
         }
         close(fd);
     }

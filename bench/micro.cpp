@@ -21,13 +21,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::literals;
 
-constexpr std::string_view kLine =
-    "SCF START LINE $LEAST, CPU 1, NOWAIT  == lines to the neighbours"sv;
-constexpr int kParts = 20;            // files named by the top file
+constexpr std::string_view kLine = "SCF START LINE $LEAST, CPU 1, NOWAIT  == lines to the neighbours"sv;
+constexpr int kParts = 20; // files named by the top file
 constexpr int kPartLines = 5000;
 constexpr int kTopLines = 1000;
 constexpr int64_t kTreeLines = kTopLines + int64_t{kParts} * kPartLines;
-constexpr int64_t kWrites = 1'000'000; // lines per TWRITE run: 65 MB, not more
+constexpr int64_t kWrites = 1'000'000;              // lines per TWRITE run: 65 MB, not more
 const std::string kSubvolume = "G/system/startup/"; // $SYSTEM.STARTUP, the sandbox's default
 
 // The tree in the default subvolume of a sandbox.
@@ -52,18 +51,16 @@ struct MatchCase {
     std::string_view pattern;
 };
 constexpr std::array kMatches = {
-    MatchCase{"O "sv, "O "sv},        MatchCase{"O "sv, "OBEY "sv},
-    MatchCase{"obey "sv, "O "sv},     MatchCase{"obey "sv, "OBEY "sv},
-    MatchCase{"SCF "sv, "O "sv},      MatchCase{"SCF "sv, "OBEY "sv},
-    MatchCase{"ASSIGN "sv, "O "sv},   MatchCase{"ASSIGN "sv, "OBEY "sv},
-    MatchCase{"OBEYX "sv, "O "sv},    MatchCase{"OBEYX "sv, "OBEY "sv},
+    MatchCase{"O "sv, "O "sv},        MatchCase{"O "sv, "OBEY "sv},      MatchCase{"obey "sv, "O "sv},
+    MatchCase{"obey "sv, "OBEY "sv},  MatchCase{"SCF "sv, "O "sv},       MatchCase{"SCF "sv, "OBEY "sv},
+    MatchCase{"ASSIGN "sv, "O "sv},   MatchCase{"ASSIGN "sv, "OBEY "sv}, MatchCase{"OBEYX "sv, "O "sv},
+    MatchCase{"OBEYX "sv, "OBEY "sv},
 };
 
 void BM_STRINGMATCH(benchmark::State& state) {
     const MatchCase& c = kMatches[static_cast<size_t>(state.range(0))];
     for (auto _ : state) {
-        benchmark::DoNotOptimize(STRINGMATCH(c.word.data(), static_cast<int16_t>(c.word.size()),
-                                             c.pattern.data(),
+        benchmark::DoNotOptimize(STRINGMATCH(c.word.data(), static_cast<int16_t>(c.word.size()), c.pattern.data(),
                                              static_cast<int16_t>(c.pattern.size()), nullptr));
     }
     state.SetLabel(std::string(c.word) + "against " + std::string(c.pattern));
@@ -83,8 +80,8 @@ void BM_READOBEYFILE(benchmark::State& state) {
         stack.CAPACITY = kMaxChainedFiles;
         int64_t lines = 0;
         int16_t result;
-        while ((result = READOBEYFILE("TOP", 3, line, sizeof line, &line_length, &stack, error_name,
-                                      &error_name_max, &error_name_length)) == 0)
+        while ((result = READOBEYFILE("TOP", 3, line, sizeof line, &line_length, &stack, error_name, &error_name_max,
+                                      &error_name_length)) == 0)
             ++lines;
         if (result != kChainEnd || lines != kTreeLines) state.SkipWithError("the tree was not read whole");
     }

@@ -89,8 +89,7 @@ char* obey_command(char* line) {
 int16_t opened_twice(const FILESTACK* stack) {
     for (int16_t i = 0; i < stack->LEVEL; ++i)
         for (int16_t j = static_cast<int16_t>(i + 1); j <= stack->LEVEL; ++j)
-            if (std::memcmp(stack->ENTRIES[i].NAME, stack->ENTRIES[j].NAME, kNameBytes) == 0)
-                return i;
+            if (std::memcmp(stack->ENTRIES[i].NAME, stack->ENTRIES[j].NAME, kNameBytes) == 0) return i;
     return -1;
 }
 
@@ -113,8 +112,7 @@ void report_name(const STACKENTRY& entry, const ErrorNameOutputs& err) {
 }
 
 // Names `culprit`, closes every file and returns `result`.
-int16_t fail_naming(const STACKENTRY& culprit, FILESTACK* stack, const ErrorNameOutputs& err,
-                   int16_t result) {
+int16_t fail_naming(const STACKENTRY& culprit, FILESTACK* stack, const ErrorNameOutputs& err, int16_t result) {
     report_name(culprit, err);
     CLOSEALLFILES(stack);
     return result;
@@ -139,8 +137,8 @@ int16_t push(FILESTACK* stack, char* after_word, const ErrorNameOutputs& err) {
 
 } // namespace
 
-int16_t GETLINEFROM(const char* name, int16_t name_length, int16_t* file_number, char* line,
-                    int16_t max_length, int16_t* line_length) {
+int16_t GETLINEFROM(const char* name, int16_t name_length, int16_t* file_number, char* line, int16_t max_length,
+                    int16_t* line_length) {
     if (*file_number == -1) {
         const int16_t error = OPENEDIT_(name, name_length, file_number, nullptr);
         if (error != 0) {
@@ -151,9 +149,8 @@ int16_t GETLINEFROM(const char* name, int16_t name_length, int16_t* file_number,
     return READ_EDIT_(file_number, line, max_length, line_length);
 }
 
-int16_t READOBEYFILE(const char* name, int16_t name_length, char* line, int16_t line_max,
-                     int16_t* line_length, FILESTACK* stack, char* error_name, int16_t* error_name_max,
-                     int16_t* error_name_length) {
+int16_t READOBEYFILE(const char* name, int16_t name_length, char* line, int16_t line_max, int16_t* line_length,
+                     FILESTACK* stack, char* error_name, int16_t* error_name_max, int16_t* error_name_length) {
     const ErrorNameOutputs err{error_name, error_name_max, error_name_length};
     if (stack->LEVEL == -1) start_listing(stack);
     STACKENTRY* const top = &stack->ENTRIES[stack->LEVEL];

@@ -47,9 +47,8 @@ public:
     }
 
     int16_t next(const std::string& top) {
-        const int16_t result =
-            READOBEYFILE(top.data(), static_cast<int16_t>(top.size()), line, kLineBytes, &line_length,
-                         &stack, error_name, &error_name_max, &error_name_length);
+        const int16_t result = READOBEYFILE(top.data(), static_cast<int16_t>(top.size()), line, kLineBytes,
+                                            &line_length, &stack, error_name, &error_name_max, &error_name_length);
         if (result == 0)
             for (int k = 0; k <= stack.LEVEL; ++k) opened.insert(stack.ENTRIES[k].FNUM);
         return result;
@@ -66,8 +65,7 @@ public:
     // No entry up to LEVEL is open, and the platform refuses to read any file
     // number that the listing used.
     void expect_all_closed() const {
-        for (int k = 0; k <= stack.LEVEL; ++k)
-            EXPECT_EQ(stack.ENTRIES[k].FNUM, -1) << "level " << k;
+        for (int k = 0; k <= stack.LEVEL; ++k) EXPECT_EQ(stack.ENTRIES[k].FNUM, -1) << "level " << k;
         for (int16_t file_number : opened) {
             char buffer[kLineBytes];
             int16_t length = 0;
@@ -101,8 +99,7 @@ struct ChainCase {
 Files ten_levels(const std::string& deepest) {
     Files files;
     for (int k = 0; k < 9; ++k)
-        files.emplace_back("f" + std::to_string(k), std::to_string(k) + " before\nO f" +
-                                                        std::to_string(k + 1) + "\n" +
+        files.emplace_back("f" + std::to_string(k), std::to_string(k) + " before\nO f" + std::to_string(k + 1) + "\n" +
                                                         std::to_string(k) + " after\n");
     files.emplace_back("f9", deepest);
     return files;
@@ -120,53 +117,108 @@ std::vector<std::string> ten_levels_lines(bool afterwards) {
 const std::string kLongName(40, 'N');
 
 const std::vector<ChainCase> kChainCases = {
-    {"nested file, then the rest of the parent", {{"a", "a1\nO b\na2\n"}, {"b", "b1\nb2\n"}},
-     "a", {"a1", "b1", "b2", "a2"}, kChainEnd, -1, {}},
+    {"nested file, then the rest of the parent",
+     {{"a", "a1\nO b\na2\n"}, {"b", "b1\nb2\n"}},
+     "a",
+     {"a1", "b1", "b2", "a2"},
+     kChainEnd,
+     -1,
+     {}},
     {"command words in any case, after blanks",
-     {{"a", "obey b\nObey b\n  o b\nO b\nOBEY b\n\tO b\n"}, {"b", "b\n"}}, "a",
-     {"b", "b", "b", "b", "b", "\tO b"}, kChainEnd, -1, {}},
+     {{"a", "obey b\nObey b\n  o b\nO b\nOBEY b\n\tO b\n"}, {"b", "b\n"}},
+     "a",
+     {"b", "b", "b", "b", "b", "\tO b"},
+     kChainEnd,
+     -1,
+     {}},
     {"lines that are no commands",
-     {{"a", "O\nOBEY\n  o\nOBEYX b\nO,X b\nOB b\nXO b\n"}, {"b", "b\n"}}, "a",
-     {"O", "OBEY", "  o", "OBEYX b", "O,X b", "OB b", "XO b"}, kChainEnd, -1, {}},
-    {"empty lines, blank lines, leading blanks", {{"a", "\n   \n  lead\n\n"}}, "a",
-     {"", "   ", "  lead", ""}, kChainEnd, -1, {}},
+     {{"a", "O\nOBEY\n  o\nOBEYX b\nO,X b\nOB b\nXO b\n"}, {"b", "b\n"}},
+     "a",
+     {"O", "OBEY", "  o", "OBEYX b", "O,X b", "OB b", "XO b"},
+     kChainEnd,
+     -1,
+     {}},
+    {"empty lines, blank lines, leading blanks",
+     {{"a", "\n   \n  lead\n\n"}},
+     "a",
+     {"", "   ", "  lead", ""},
+     kChainEnd,
+     -1,
+     {}},
     {"any blanks before the name, words after it ignored",
-     {{"a", "O    b   more words\nOBEY b x\n"}, {"b", "b\n"}}, "a", {"b", "b"}, kChainEnd, -1, {}},
-    {"a file of OBEY lines naming empty files", {{"a", "O b\nO c\n"}, {"b", ""}, {"c", ""}}, "a",
-     {}, kChainEnd, -1, {}},
-    {"the same file twice in a row", {{"a", "O b\nO b\n"}, {"b", "b1\n"}}, "a", {"b1", "b1"},
-     kChainEnd, -1, {}},
+     {{"a", "O    b   more words\nOBEY b x\n"}, {"b", "b\n"}},
+     "a",
+     {"b", "b"},
+     kChainEnd,
+     -1,
+     {}},
+    {"a file of OBEY lines naming empty files",
+     {{"a", "O b\nO c\n"}, {"b", ""}, {"c", ""}},
+     "a",
+     {},
+     kChainEnd,
+     -1,
+     {}},
+    {"the same file twice in a row", {{"a", "O b\nO b\n"}, {"b", "b1\n"}}, "a", {"b1", "b1"}, kChainEnd, -1, {}},
     {"empty outermost file", {{"a", ""}}, "a", {}, kChainEnd, -1, {}},
-    {"outermost name in lower case", {{"strtcold", "cold\n"}}, "strtcold", {"cold"}, kChainEnd,
-     -1, {}},
-    {"ten levels read in full", ten_levels("deep\n"), "f0", ten_levels_lines(true), kChainEnd,
-     -1, {}},
+    {"outermost name in lower case", {{"strtcold", "cold\n"}}, "strtcold", {"cold"}, kChainEnd, -1, {}},
+    {"ten levels read in full", ten_levels("deep\n"), "f0", ten_levels_lines(true), kChainEnd, -1, {}},
 
     {"a file that calls itself", {{"a", "a1\nO a\na2\n"}}, "a", {"a1"}, kChainLoop, 1, kFull + "A"},
-    {"A calls B, B calls A", {{"a", "a1\nO b\na2\n"}, {"b", "b1\nobey A\nb2\n"}}, "a", {"a1", "b1"},
-     kChainLoop, 2, kFull + "A"},
-    {"a loop through another form of the name",
-     {{"a", "a1\nO b\na2\n"}, {"b", "b1\nO $system.startup.a\nb2\n"}}, "a", {"a1", "b1"},
-     kChainLoop, 2, kFull + "A"},
-    {"a loop on a level used before by a longer name",
-     {{"a", "a1\nO bbbbbbbb\nO a\na2\n"}, {"bbbbbbbb", ""}}, "a", {"a1"}, kChainLoop, 1,
+    {"A calls B, B calls A",
+     {{"a", "a1\nO b\na2\n"}, {"b", "b1\nobey A\nb2\n"}},
+     "a",
+     {"a1", "b1"},
+     kChainLoop,
+     2,
      kFull + "A"},
-    {"an eleventh file", ten_levels("deep\nO missing\nmore\n"), "f0", ten_levels_lines(false),
-     kChainTooDeep, 9, {}},
-    {"an eleventh file that is open already", ten_levels("deep\nO f0\nmore\n"), "f0",
-     ten_levels_lines(false), kChainTooDeep, 9, {}},
+    {"a loop through another form of the name",
+     {{"a", "a1\nO b\na2\n"}, {"b", "b1\nO $system.startup.a\nb2\n"}},
+     "a",
+     {"a1", "b1"},
+     kChainLoop,
+     2,
+     kFull + "A"},
+    {"a loop on a level used before by a longer name",
+     {{"a", "a1\nO bbbbbbbb\nO a\na2\n"}, {"bbbbbbbb", ""}},
+     "a",
+     {"a1"},
+     kChainLoop,
+     1,
+     kFull + "A"},
+    {"an eleventh file", ten_levels("deep\nO missing\nmore\n"), "f0", ten_levels_lines(false), kChainTooDeep, 9, {}},
+    {"an eleventh file that is open already",
+     ten_levels("deep\nO f0\nmore\n"),
+     "f0",
+     ten_levels_lines(false),
+     kChainTooDeep,
+     9,
+     {}},
     {"a missing outermost file", {}, "a", {}, file_error::kNoSuchFile, 0, kFull + "A"},
-    {"a missing nested file", {{"a", "a1\nO nofile\na2\n"}}, "a", {"a1"}, file_error::kNoSuchFile, 1,
-     kFull + "NOFILE"},
-    {"a missing file two levels down", {{"a", "a1\nO b\na2\n"}, {"b", "b1\nO c\nb2\n"}}, "a",
-     {"a1", "b1"}, file_error::kNoSuchFile, 2, kFull + "C"},
-    {"only blanks after the command word", {{"a", "a1\nO    \na2\n"}}, "a", {"a1"},
-     file_error::kIllegalName, 1, ""},
+    {"a missing nested file", {{"a", "a1\nO nofile\na2\n"}}, "a", {"a1"}, file_error::kNoSuchFile, 1, kFull + "NOFILE"},
+    {"a missing file two levels down",
+     {{"a", "a1\nO b\na2\n"}, {"b", "b1\nO c\nb2\n"}},
+     "a",
+     {"a1", "b1"},
+     file_error::kNoSuchFile,
+     2,
+     kFull + "C"},
+    {"only blanks after the command word", {{"a", "a1\nO    \na2\n"}}, "a", {"a1"}, file_error::kIllegalName, 1, ""},
     {"one blank after OBEY", {{"a", "a1\nOBEY \na2\n"}}, "a", {"a1"}, file_error::kIllegalName, 1, ""},
-    {"an illegal name, reported as written", {{"a", "a1\nO a/b\na2\n"}}, "a", {"a1"},
-     file_error::kIllegalName, 1, "a/b"},
-    {"a name too long, reported cut", {{"a", "a1\nO " + kLongName + "\na2\n"}}, "a", {"a1"},
-     file_error::kIllegalName, 1, kLongName.substr(0, 36)},
+    {"an illegal name, reported as written",
+     {{"a", "a1\nO a/b\na2\n"}},
+     "a",
+     {"a1"},
+     file_error::kIllegalName,
+     1,
+     "a/b"},
+    {"a name too long, reported cut",
+     {{"a", "a1\nO " + kLongName + "\na2\n"}},
+     "a",
+     {"a1"},
+     file_error::kIllegalName,
+     1,
+     kLongName.substr(0, 36)},
 };
 
 TEST(Chain, ListsTheTreeAndStopsWithTheRightResult) {
@@ -205,8 +257,8 @@ TEST(Chain, ErrorNameOutputsMayBeLeftOut) {
         reader.write(files);
         int16_t result = 0;
         while (result == 0)
-            result = READOBEYFILE("a", 1, reader.line, kLineBytes, &reader.line_length, &reader.stack,
-                                  nullptr, nullptr, nullptr);
+            result = READOBEYFILE("a", 1, reader.line, kLineBytes, &reader.line_length, &reader.stack, nullptr, nullptr,
+                                  nullptr);
         EXPECT_EQ(result, expected);
         EXPECT_EQ(reader.stack.LEVEL, 1);
         reader.expect_all_closed();
@@ -237,8 +289,7 @@ TEST(Chain, EntryHoldsTheResolvedNameBlankFilled) {
         const STACKENTRY& entry = reader.stack.ENTRIES[k];
         const std::string name = kFull + (k == 0 ? "A" : "B");
         EXPECT_EQ(entry.NAMELEN, static_cast<int16_t>(name.size()));
-        EXPECT_EQ(std::string(entry.NAME, kNameBytes),
-                  name + std::string(kNameBytes - name.size(), ' '));
+        EXPECT_EQ(std::string(entry.NAME, kNameBytes), name + std::string(kNameBytes - name.size(), ' '));
         EXPECT_NE(entry.FNUM, -1);
     }
     EXPECT_EQ(reader.stack.ENTRIES[2].FNUM, -1);
@@ -261,8 +312,8 @@ public:
     LineSource() { box.mkdir(kSubvolume); }
 
     int16_t read() {
-        return GETLINEFROM(name.data(), static_cast<int16_t>(name.size()), &file_number, line,
-                           kLineBytes - 1, &line_length);
+        return GETLINEFROM(name.data(), static_cast<int16_t>(name.size()), &file_number, line, kLineBytes - 1,
+                           &line_length);
     }
     std::string text() const { return std::string(line, static_cast<size_t>(line_length)); }
 

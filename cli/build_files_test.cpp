@@ -18,9 +18,9 @@
 #include <gtest/gtest.h>
 
 #include "options.h"
+#include "platform/guardian.h"
 #include "platform/host_writes.h"
 #include "platform/start.h"
-#include "platform/guardian.h"
 #include "reports/output_file.h"
 #include "reports/reports.h"
 #include "reports/whole_file.h"
@@ -116,9 +116,9 @@ namespace {
 // Every signal that signal(7) gives Term or Core as its default action, but
 // SIGKILL and SIGXFSZ; the real-time ones too.
 std::vector<int> ending_signals() {
-    std::vector<int> signals = {SIGABRT, SIGALRM, SIGBUS,  SIGFPE,    SIGHUP,  SIGILL,  SIGINT,  SIGIO,
-                                SIGPIPE, SIGPROF, SIGPWR,  SIGQUIT,   SIGSEGV, SIGSTKFLT, SIGSYS, SIGTERM,
-                                SIGTRAP, SIGUSR1, SIGUSR2, SIGVTALRM, SIGXCPU};
+    std::vector<int> signals = {SIGABRT, SIGALRM, SIGBUS,  SIGFPE,  SIGHUP,  SIGILL,    SIGINT,
+                                SIGIO,   SIGPIPE, SIGPROF, SIGPWR,  SIGQUIT, SIGSEGV,   SIGSTKFLT,
+                                SIGSYS,  SIGTERM, SIGTRAP, SIGUSR1, SIGUSR2, SIGVTALRM, SIGXCPU};
     for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
     return signals;
 }
@@ -198,8 +198,9 @@ TEST(DepfileSignalled, LandsOnlyOnceFileIsWhole) {
 
             new_file_is_stdout = false;
 
-            const test_support::ChildResult r =
-                test_support::run_in_child([&box] { run_signalled(box, {"--depfile", "listing.d", "A"}); });
+            const test_support::ChildResult r = test_support::run_in_child([&box] {
+                run_signalled(box, {"--depfile", "listing.d", "A"});
+            });
 
             EXPECT_EQ(r.status, 128 + signal) << r.err;
             EXPECT_EQ(box.read("listing.d"), rule);
@@ -226,8 +227,9 @@ TEST(OutputSignalled, LeavesFileWholeOrAsItWas) {
 
             new_file_is_stdout = true;
 
-            const test_support::ChildResult r =
-                test_support::run_in_child([&box] { run_signalled(box, {"--output", "listing.txt", "A"}); });
+            const test_support::ChildResult r = test_support::run_in_child([&box] {
+                run_signalled(box, {"--output", "listing.txt", "A"});
+            });
 
             EXPECT_EQ(r.status, 128 + signal) << r.err;
             const std::string now = box.read("listing.txt");
@@ -264,7 +266,8 @@ TEST(OutputAbnormalStop, RemovesTheNewFileAndLeavesFile) {
         if (chdir(box.root().c_str()) != 0 || setenv("PWD", box.root().c_str(), 1) != 0) _exit(120);
         platform::prepare_process();
         const char* const words[] = {"A"};
-        if (!platform::start_run(nullptr) || !platform::take_command_line(platform::read_command_line(words), nullptr)) _exit(121);
+        if (!platform::start_run(nullptr) || !platform::take_command_line(platform::read_command_line(words), nullptr))
+            _exit(121);
         if (reports::begin_output("listing.txt") != 0) _exit(122);
         reports::Watching watching;
         watching.output = "listing.txt";

@@ -13,8 +13,8 @@
 #include "platform/facts.h"
 #include "platform/home_terminal_sink.h"
 #include "platform/standard_error.h"
-#include "platform/start.h"
 #include "platform/standard_output.h"
+#include "platform/start.h"
 #include "refusals.h"
 #include "reports/depfile.h"
 #include "reports/escaping.h"
@@ -121,7 +121,8 @@ bool take_build_files(std::string_view& option, Arguments& words, BuildFiles& fi
 // is no regular file cannot be a depfile's target.
 platform::OutFile output_as_out(const std::string& file) {
     struct stat st;
-    if (stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return {platform::OutKind::kDevice, {}};
+    if (stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        return {platform::OutKind::kDevice, {}};
     return {platform::OutKind::kFile, file};
 }
 

@@ -9,7 +9,6 @@
 int main(int argc, char** argv) {
     platform::prepare_process();
     const cli::Arguments arguments(argv + (argc > 0 ? 1 : 0), argc > 0 ? static_cast<size_t>(argc - 1) : 0);
-    if (!arguments.empty() && std::string_view(arguments[0]).starts_with("--"))
-        return cli::run_host_option(arguments);
+    if (!arguments.empty() && std::string_view(arguments[0]).starts_with("--")) return cli::run_host_option(arguments);
     return cli::run_listing(arguments);
 }

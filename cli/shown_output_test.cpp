@@ -103,7 +103,8 @@ test_support::Sandbox& many_files() {
     return box;
 }
 
-const std::string kStandardOutputLost = "flatcmds: standard output: error 190 (other host failure such as an I/O error)\n";
+const std::string kStandardOutputLost =
+    "flatcmds: standard output: error 190 (other host failure such as an I/O error)\n";
 const std::string kOutLost = "flatcmds: OUT is incomplete: error 190 (other host failure such as an I/O error)\n";
 
 TEST(ShownOutput, GoesToAPipeInWholeLinesAndNothingAfterAFailedWrite) {

@@ -44,7 +44,7 @@ std::vector<std::string> on_node(std::string_view node, std::string_view word, s
     const std::string defaults = platform::default_subvolume(); // $VOL.SUBVOL
     const size_t dot = defaults.find('.');
     std::array<std::string_view, kLevels> container = {std::string_view(defaults).substr(1, dot - 1),
-                                                        std::string_view(defaults).substr(dot + 1)};
+                                                       std::string_view(defaults).substr(dot + 1)};
     size_t depth = volume_given ? 0 : kLevels - count;
     for (size_t i = 0; i + 1 < count; ++i) {
         container[depth++] = parts[i];

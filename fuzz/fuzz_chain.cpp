@@ -43,9 +43,9 @@ constexpr int16_t kProbedFileNumbers = 64;
 
 // Results that are file-system errors: the stand-in's whole list.
 constexpr int16_t kFileSystemErrors[] = {
-    file_error::kNotEditFile, file_error::kNoSuchFile,   file_error::kIllegalName, file_error::kNoSuchDevice,
-    file_error::kNotOpen,      file_error::kNoSuchNode,   file_error::kIllegalCount, file_error::kTooManyFiles,
-    file_error::kFileFull,     file_error::kSecurity,       file_error::kFileBad,     file_error::kDeviceDown,
+    file_error::kNotEditFile, file_error::kNoSuchFile, file_error::kIllegalName,  file_error::kNoSuchDevice,
+    file_error::kNotOpen,     file_error::kNoSuchNode, file_error::kIllegalCount, file_error::kTooManyFiles,
+    file_error::kFileFull,    file_error::kSecurity,   file_error::kFileBad,      file_error::kDeviceDown,
     file_error::kDeviceError,
 };
 
@@ -89,9 +89,12 @@ void make_tree(std::string_view files) {
         files.remove_prefix(std::min(end + 1, files.size()));
         const char kind = file.empty() ? '-' : file[0];
         if (kind == '-') continue;
-        if (kind == '/') check(mkdir(host_path(k).c_str(), 0755) == 0);
-        else if (kind == '|') check(mkfifo(host_path(k).c_str(), 0644) == 0);
-        else write_file(k, within_budget(file.substr(1), lines_left));
+        if (kind == '/')
+            check(mkdir(host_path(k).c_str(), 0755) == 0);
+        else if (kind == '|')
+            check(mkfifo(host_path(k).c_str(), 0644) == 0);
+        else
+            write_file(k, within_budget(file.substr(1), lines_left));
     }
 }
 
@@ -133,8 +136,7 @@ struct Caller {
 
     int16_t next() {
         return READOBEYFILE("f0", 2, line.get(), line_max, &line_length, &stack,
-                            error_name_given ? error_name.get() : nullptr,
-                            error_name_given ? &error_name_max : nullptr,
+                            error_name_given ? error_name.get() : nullptr, error_name_given ? &error_name_max : nullptr,
                             error_name_given ? &error_name_length : nullptr);
     }
 };

@@ -103,8 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto out = block_of(unlike(expected));
     const auto procedure = (flags & 16) ? ZVK_STRIPMYNODENAME_ : STRIPMYNODENAME_;
     int16_t count = -1;
-    procedure(in.get(), static_cast<int16_t>(name.size()), out.get(), static_cast<int16_t>(limit),
-              &count);
+    procedure(in.get(), static_cast<int16_t>(name.size()), out.get(), static_cast<int16_t>(limit), &count);
     check(count == static_cast<int16_t>(expected.size()));
     check(std::memcmp(out.get(), expected.data(), expected.size()) == 0);
     return 0;

@@ -97,8 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::unique_ptr<int16_t[]> message(new int16_t[kStartupMessageBytes / 2]);
     int16_t length = -1;
     std::string error;
-    const bool accepted =
-        platform::testing::build_startup_message(static_cast<int>(argv.size()), argv.data(), message.get(), &length, &error);
+    const bool accepted = platform::testing::build_startup_message(static_cast<int>(argv.size()), argv.data(),
+                                                                   message.get(), &length, &error);
 
     std::string text;
     const bool closed = parameter_text(args, text);

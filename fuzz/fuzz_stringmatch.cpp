@@ -32,8 +32,7 @@ bool same_byte(unsigned char p, unsigned char t, bool exact) {
 }
 
 // matches[i][j]: the first i text bytes match the first j pattern bytes.
-bool reference_matches(const unsigned char* text, size_t n, const unsigned char* pattern, size_t m,
-                       bool exact) {
+bool reference_matches(const unsigned char* text, size_t n, const unsigned char* pattern, size_t m, bool exact) {
     std::vector<std::vector<bool>> matches(n + 1, std::vector<bool>(m + 1, false));
     matches[0][0] = true;
     for (size_t j = 1; j <= m; ++j) matches[0][j] = matches[0][j - 1] && pattern[j - 1] == '*';
@@ -119,8 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int16_t n = (flags & 16) ? negative : static_cast<int16_t>(text_length);
     const int16_t m = (flags & 32) ? negative : static_cast<int16_t>(pattern_length);
 
-    const int16_t got = STRINGMATCH(reinterpret_cast<const char*>(t), n, reinterpret_cast<const char*>(p), m,
-                                    case_sensitive);
+    const int16_t got =
+        STRINGMATCH(reinterpret_cast<const char*>(t), n, reinterpret_cast<const char*>(p), m, case_sensitive);
     if (got != reference(t, n, p, m, case_sensitive)) __builtin_trap();
     check_scanners(data + 2 + pattern_length, text_length, static_cast<int16_t>((data[0] << 8) | data[1]));
     return 0;

@@ -104,8 +104,7 @@ void move_shown(char* out, const char* name, size_t count) {
 
 } // namespace
 
-void STRIPMYNODENAME_(const char* name, int16_t name_length, char* out, int16_t out_max,
-                      int16_t* out_length) {
+void STRIPMYNODENAME_(const char* name, int16_t name_length, char* out, int16_t out_max, int16_t* out_length) {
     const int16_t skip = local_prefix_length(name, name_length);
     const int16_t count = std::min<int16_t>(static_cast<int16_t>(name_length - skip), out_max);
     *out_length = count;
@@ -113,8 +112,7 @@ void STRIPMYNODENAME_(const char* name, int16_t name_length, char* out, int16_t 
 }
 
 // A second entry name, kept for callers outside this program.
-void ZVK_STRIPMYNODENAME_(const char* name, int16_t name_length, char* out, int16_t out_max,
-                          int16_t* out_length) {
+void ZVK_STRIPMYNODENAME_(const char* name, int16_t name_length, char* out, int16_t out_max, int16_t* out_length) {
     STRIPMYNODENAME_(name, name_length, out, out_max, out_length);
 }
 

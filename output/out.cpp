@@ -18,9 +18,7 @@ int16_t open_edit_read_write(const char* name, int16_t length, int16_t* file_num
     return OPENEDIT_(name, length, file_number, &read_write);
 }
 
-bool is_break(int16_t error) {
-    return error == file_error::kBreakPending || error == file_error::kBreakOnTerminal;
-}
+bool is_break(int16_t error) { return error == file_error::kBreakPending || error == file_error::kBreakOnTerminal; }
 
 } // namespace
 
@@ -29,8 +27,7 @@ int16_t OPENOUTFILE(const char* name, int16_t length, int16_t* file_number) {
     int16_t type_info[kTypeInfoWords] = {};
     const int16_t error = FILE_GETINFOBYNAME_(name, length, type_info);
     if (error == 0) {
-        if (type_info[kTypeInfoFileCode] == kFileCodeEdit)
-            return open_edit_read_write(name, length, file_number);
+        if (type_info[kTypeInfoFileCode] == kFileCodeEdit) return open_edit_read_write(name, length, file_number);
         return FILE_OPEN_(name, length, file_number);
     }
     if (error == file_error::kNoSuchFile) return open_edit_read_write(name, length, file_number);

@@ -34,9 +34,7 @@ std::string display(const std::string& name, int16_t limit) {
     return std::string(out, static_cast<size_t>(len));
 }
 
-void open_home_terminal() {
-    ASSERT_EQ(OPENOUTFILE("$TERM", 5, &OUTFNUM), 0);
-}
+void open_home_terminal() { ASSERT_EQ(OPENOUTFILE("$TERM", 5, &OUTFNUM), 0); }
 
 STACKENTRY entry(const std::string& name) {
     STACKENTRY e{};
@@ -171,8 +169,7 @@ TEST(OpenOutFile, AppendsToEditFilesAndReportsOtherErrors) {
     };
     for (const auto& c : cases) {
         int16_t file_number = 7;
-        EXPECT_EQ(OPENOUTFILE(c.name.data(), static_cast<int16_t>(c.name.size()), &file_number), c.error)
-            << c.name;
+        EXPECT_EQ(OPENOUTFILE(c.name.data(), static_cast<int16_t>(c.name.size()), &file_number), c.error) << c.name;
         if (c.error != 0) {
             EXPECT_EQ(file_number, -1) << c.name;
             continue;

@@ -20,9 +20,7 @@ struct Call {
     bool operator==(const Call&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const Call& c) {
-    return os << c.procedure << '(' << c.file_number << ')';
-}
+std::ostream& operator<<(std::ostream& os, const Call& c) { return os << c.procedure << '(' << c.file_number << ')'; }
 
 // What the double reports of every file number, and what it was asked.
 int16_t reported_file_code = 0;
@@ -83,8 +81,7 @@ TEST(Twrite, CallsTheFileProceduresOnlyForAnOpenFile) {
         std::vector<Call> calls;
     } cases[] = {
         {-1, 0, 0, {}},
-        {3, kFileCodeEdit, file_error::kFileFull,
-         {{"FILE_GETINFO_", 3}, {"WRITEEDIT", 3}, {"FILE_GETINFO_", 3}}},
+        {3, kFileCodeEdit, file_error::kFileFull, {{"FILE_GETINFO_", 3}, {"WRITEEDIT", 3}, {"FILE_GETINFO_", 3}}},
         {4, 0, file_error::kFileFull, {{"FILE_GETINFO_", 4}, {"WRITEX", 4}, {"FILE_GETINFO_", 4}}},
     };
     for (const auto& c : cases) {

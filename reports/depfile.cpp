@@ -64,9 +64,12 @@ bool is_plain(char c) {
 // one of the two misreads.
 bool escaped_for_make(std::string_view raw, std::string& escaped) {
     for (const char c : unexpanded(std::string(raw))) {
-        if (c == ' ' || c == '#' || c == ':') escaped += '\\';
-        else if (c == '$') escaped += '$';
-        else if (!is_plain(c)) return false;
+        if (c == ' ' || c == '#' || c == ':')
+            escaped += '\\';
+        else if (c == '$')
+            escaped += '$';
+        else if (!is_plain(c))
+            return false;
         escaped += c;
     }
     return true;
@@ -117,8 +120,10 @@ std::string target_of(std::string_view out_path) {
 bool is_out_file(std::string_view file, std::string_view out_path) {
     struct stat out;
     struct stat st;
-    if (whole_file_host.stat(std::string(out_path).c_str(), &out) != 0) return physical_path(file) == physical_path(out_path);
-    return whole_file_host.stat(std::string(file).c_str(), &st) == 0 && st.st_dev == out.st_dev && st.st_ino == out.st_ino;
+    if (whole_file_host.stat(std::string(out_path).c_str(), &out) != 0)
+        return physical_path(file) == physical_path(out_path);
+    return whole_file_host.stat(std::string(file).c_str(), &st) == 0 && st.st_dev == out.st_dev &&
+           st.st_ino == out.st_ino;
 }
 
 bool write_depfile(std::string_view file, std::string_view target, std::span<const std::string> prerequisites) {

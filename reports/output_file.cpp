@@ -45,9 +45,7 @@ void remove_on_ending_signals() {
         if (sigismember(&action.sa_mask, signal) == 1) sigaction(signal, &action, nullptr);
 }
 
-void say(std::string_view file, const std::string& what) {
-    platform::say_own_line(escaped_path(file) + what);
-}
+void say(std::string_view file, const std::string& what) { platform::say_own_line(escaped_path(file) + what); }
 
 void forget_new_file() { beside_path[0] = '\0'; }
 
@@ -79,8 +77,10 @@ bool end_output(std::string_view file, int status, std::span<const std::string> 
     }
     if (in_place) return false;
     int failure = 0;
-    if (status == 0) failure = output.replace();
-    else if (unlink(output.target().c_str()) != 0 && errno != ENOENT) failure = errno;
+    if (status == 0)
+        failure = output.replace();
+    else if (unlink(output.target().c_str()) != 0 && errno != ENOENT)
+        failure = errno;
     if (failure == 0) return false;
     say("--output " + std::string(file), ": " + platform::error_text(platform::error_of(failure)));
     return true;

@@ -16,9 +16,8 @@ void Record::opened(const platform::ReaderOpened& opened) {
 }
 
 void Record::closed(const platform::ReaderClosed& closed) {
-    const auto order = std::find_if(closed.open.begin(), closed.open.end(), [&](const platform::OpenReader& r) {
-        return r.file_number == closed.file_number;
-    });
+    const auto order = std::find_if(closed.open.begin(), closed.open.end(),
+                                    [&](const platform::OpenReader& r) { return r.file_number == closed.file_number; });
     const auto at = static_cast<size_t>(order - closed.open.begin());
     // The line that cannot be read is the one after the lines read.
     if (closed.end == platform::ReaderEnd::kReadFailed &&
@@ -42,8 +41,7 @@ bool Record::keep_open_readers(std::span<const platform::OpenReader> open) {
     return true;
 }
 
-bool Record::keep_failed_read_or_open(std::span<const platform::OpenReader> open, std::string name,
-                                      int16_t error) {
+bool Record::keep_failed_read_or_open(std::span<const platform::OpenReader> open, std::string name, int16_t error) {
     if (!keep_open_readers(open)) return false;
     fault_.failed = std::move(name);
     fault_.error = error;

@@ -12,13 +12,13 @@
 #include "platform/facts.h"
 #include "platform/standard_error.h"
 #include "platform/standard_output.h"
+#include "record.h"
 #include "reports/depfile.h"
 #include "reports/fault_lines.h"
 #include "reports/host_file.h"
 #include "reports/names_shown.h"
 #include "reports/output_file.h"
 #include "reports/typing_hints.h"
-#include "record.h"
 #include "stop_lines.h"
 #include "tree_lines.h"
 
@@ -55,7 +55,8 @@ public:
     // The depfile, --output's end, then the hints in their order, last of a
     // stop's lines, in every mode and whatever OUT is.
     bool stopped(int status) {
-        bool failed = !watching_.depfile.empty() && !write_depfile(watching_.depfile, depfile_target(), prerequisites());
+        bool failed =
+            !watching_.depfile.empty() && !write_depfile(watching_.depfile, depfile_target(), prerequisites());
         if (!watching_.output.empty())
             failed = end_output(watching_.output, failed ? exit_status::kFailure : status, read_.paths()) || failed;
         say_if_host_file(watching_.outermost);
@@ -99,8 +100,10 @@ bool Reports::stopping(const platform::Stop& stop) {
     show_lines(watching_.after_listing);
     const int16_t error = platform::hand_shown_over();
     if (stop.reason != nullptr) {
-        if (stop.completion_code == exit_status::kUsageError) say_wrong_parameters(words);
-        else if (stopped_short && !in_tree) say_where(words, record_.fault());
+        if (stop.completion_code == exit_status::kUsageError)
+            say_wrong_parameters(words);
+        else if (stopped_short && !in_tree)
+            say_where(words, record_.fault());
     }
     if (error != 0) platform::say_own_line("standard output: " + platform::error_text(error));
     return error != 0;

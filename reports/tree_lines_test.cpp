@@ -26,7 +26,8 @@ TEST(TreeLines, ShowEachFileAtItsLevel) {
         {"\\PRODX.$A.B.C", {{3, 1}}, "  \\PRODX.$A.B.C  line 1"},
     };
     for (const Case& c : cases) {
-        const platform::ReaderOpened opened = {.file_number = 4, .path = "G/x", .name = c.name, .open_before = c.open_before};
+        const platform::ReaderOpened opened = {
+            .file_number = 4, .path = "G/x", .name = c.name, .open_before = c.open_before};
         EXPECT_EQ(reports::tree_line(opened), c.line) << c.name;
     }
 }

@@ -18,8 +18,8 @@ bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
 bool is_help_option(std::string_view word) {
     std::string upper(word);
     int16_t length = 0;
-    STRING_UPSHIFT_(upper.data(), static_cast<int16_t>(upper.size()), upper.data(),
-                    static_cast<int16_t>(upper.size()), &length);
+    STRING_UPSHIFT_(upper.data(), static_cast<int16_t>(upper.size()), upper.data(), static_cast<int16_t>(upper.size()),
+                    &length);
     return upper == "-H" || upper == "-HELP";
 }
 
@@ -27,9 +27,8 @@ void say_if_volume_lost(std::string_view typed) {
     if (typed.size() < 2 || typed[0] != '.' || !(is_letter(typed[1]) || typed[1] == '#')) return;
     // The shell's variable cannot be known: the example's is $APP.
     const std::string shown = escaped_text(typed);
-    platform::say_own_line(shown +
-                           " has lost its $VOL to the shell: put Guardian names in single quotes, as '$APP" + shown +
-                           "'");
+    platform::say_own_line(shown + " has lost its $VOL to the shell: put Guardian names in single quotes, as '$APP" +
+                           shown + "'");
 }
 
 void say_if_one_dash(std::string_view first_word) {

@@ -27,7 +27,8 @@ constexpr std::string_view kNameChars = "abcdefghijklmnopqrstuvwxyz234567";
 
 uint64_t host_random() {
     uint64_t value = 0;
-    if (getrandom(&value, sizeof value, 0) != sizeof value) value = static_cast<uint64_t>(getpid()) ^ static_cast<uint64_t>(time(nullptr));
+    if (getrandom(&value, sizeof value, 0) != sizeof value)
+        value = static_cast<uint64_t>(getpid()) ^ static_cast<uint64_t>(time(nullptr));
     return value;
 }
 
@@ -97,8 +98,9 @@ sigset_t ending_signals() {
     };
     // signal(7)'s Term and Core signals but SIGKILL, which nothing holds,
     // and SIGXFSZ, which the run ignores: a file-size limit is a failed write.
-    for (const int signal : {SIGABRT, SIGALRM, SIGBUS, SIGFPE, SIGHUP, SIGILL, SIGINT, SIGIO, SIGPIPE, SIGPROF, SIGPWR,
-                             SIGQUIT, SIGSEGV, SIGSTKFLT, SIGSYS, SIGTERM, SIGTRAP, SIGUSR1, SIGUSR2, SIGVTALRM, SIGXCPU})
+    for (const int signal :
+         {SIGABRT, SIGALRM, SIGBUS,    SIGFPE, SIGHUP,  SIGILL,  SIGINT,  SIGIO,   SIGPIPE,   SIGPROF, SIGPWR,
+          SIGQUIT, SIGSEGV, SIGSTKFLT, SIGSYS, SIGTERM, SIGTRAP, SIGUSR1, SIGUSR2, SIGVTALRM, SIGXCPU})
         add(signal);
     for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) add(signal);
     return signals;

@@ -61,15 +61,14 @@ using platform::StopReason;
 }
 
 bool token_is(const TOKEN& token, std::string_view word) {
-    return token.LEN == static_cast<int16_t>(word.size()) &&
-           std::memcmp(token.START, word.data(), word.size()) == 0;
+    return token.LEN == static_cast<int16_t>(word.size()) && std::memcmp(token.START, word.data(), word.size()) == 0;
 }
 
 // Opens the OUT file that the startup message names, or stops abnormally.
 void open_out() {
     int16_t name_length = 0;
-    OLDFILENAME_TO_FILENAME_(reinterpret_cast<const int16_t*>(STARTUPMSG + kStartupOutAt), OUTBUF,
-                             kNameBytes, &name_length);
+    OLDFILENAME_TO_FILENAME_(reinterpret_cast<const int16_t*>(STARTUPMSG + kStartupOutAt), OUTBUF, kNameBytes,
+                             &name_length);
     if (OPENOUTFILE(OUTBUF, name_length, &OUTFNUM) == 0) return;
     constexpr std::string_view kStopText = "Can't open OUT file"sv;
     OUTPTR = move_text(OUTBUF, kStopText);
@@ -196,8 +195,8 @@ void write_listed_line(const RunState& run) {
     run.stack.LEVEL = -1;
     run.stack.CAPACITY = kMaxChainedFiles;
     for (;;) {
-        const int16_t result = READOBEYFILE(file.START, file.LEN, run.line, kLineBytes, &run.line_length,
-                                            &run.stack, run.error_name, &error_name_max, &run.error_name_length);
+        const int16_t result = READOBEYFILE(file.START, file.LEN, run.line, kLineBytes, &run.line_length, &run.stack,
+                                            run.error_name, &error_name_max, &run.error_name_length);
         if (result == 0) {
             write_listed_line(run);
             continue;

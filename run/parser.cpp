@@ -66,8 +66,8 @@ char* PARSE(char* scan, int16_t* len) {
 
 } // namespace
 
-void PARSER(const char* text, int16_t text_length, TokenArea* area, const char* special,
-            int16_t special_length, const char* separators, int16_t separators_length) {
+void PARSER(const char* text, int16_t text_length, TokenArea* area, const char* special, int16_t special_length,
+            const char* separators, int16_t separators_length) {
     FORMATPARSESTRING({text, text_length, area, special, special_length, separators, separators_length});
     TOKEN* rows = area->TOKENS;
     rows[0].START = PARSE(area->NORMTEXT, &rows[0].LEN);

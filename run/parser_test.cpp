@@ -25,9 +25,8 @@ protected:
         parse(text, static_cast<int16_t>(text.size()), sets);
     }
     void parse(const std::string& text, int16_t length, const Sets& sets) {
-        PARSER(text.data(), length, &area, sets.special.data(),
-               static_cast<int16_t>(sets.special.size()), sets.separators.data(),
-               static_cast<int16_t>(sets.separators.size()));
+        PARSER(text.data(), length, &area, sets.special.data(), static_cast<int16_t>(sets.special.size()),
+               sets.separators.data(), static_cast<int16_t>(sets.separators.size()));
     }
 
     // The words of the filled rows; every row after the first empty one must

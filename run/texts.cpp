@@ -13,9 +13,8 @@ using namespace std::literals;
 namespace {
 
 // Lines 5 and 6 of the help are one text, written as two lines.
-constexpr std::string_view kFilechainHelp =
-    "  FILECHAIN       optional key word causing FLATCMDS, to display"
-    "                 each obey line along with the file tree."sv;
+constexpr std::string_view kFilechainHelp = "  FILECHAIN       optional key word causing FLATCMDS, to display"
+                                            "                 each obey line along with the file tree."sv;
 constexpr size_t kFilechainHelpSplit = 64;
 
 constexpr std::string_view kBannerStart = "FLATCMDS (101) - T5309H02 - (06Sep2001)   System "sv;

@@ -43,9 +43,7 @@ bool has_other_case(unsigned char byte) {
 // The two bytes are one letter in its two cases: both letters, 32 apart.
 // Between two letters 32 apart only the case bit differs, and a letter with
 // its case bit flipped is a letter, so one test of p and the bit will do.
-bool folded_equal(unsigned char p, unsigned char t) {
-    return has_other_case(p) && (p ^ t) == kCaseBit;
-}
+bool folded_equal(unsigned char p, unsigned char t) { return has_other_case(p) && (p ^ t) == kCaseBit; }
 
 bool pair_matches(const MatchContext& context, unsigned char p, unsigned char t) {
     if (p == kQuestionMark || p == t) return true;
@@ -108,8 +106,7 @@ int16_t STRINGMATCH(const char* text, int16_t text_length, const char* pattern, 
     if (text_length < 0) return -3;
     if (pattern_length < 0) return -4;
     const MatchContext context{reinterpret_cast<const unsigned char*>(text),
-                               reinterpret_cast<const unsigned char*>(pattern),
-                               case_sensitive && *case_sensitive != 0};
+                               reinterpret_cast<const unsigned char*>(pattern), case_sensitive && *case_sensitive != 0};
     if (!first_byte_can_match(context, text_length, pattern_length)) return kNoMatch;
     return MATCH(context, text_length, pattern_length) == 0 ? kWholeMatch : kNoMatch;
 }

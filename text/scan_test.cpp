@@ -58,8 +58,7 @@ const ScanCase kScanCases[] = {
 };
 
 char* scan(Scanner scanner, char* start, int16_t test, int16_t* flag) {
-    return scanner == Scanner::kUntil ? EXTSCANUNTIL(start, test, flag)
-                                     : EXTSCANWHILE(start, test, flag);
+    return scanner == Scanner::kUntil ? EXTSCANUNTIL(start, test, flag) : EXTSCANWHILE(start, test, flag);
 }
 
 TEST(Scanners, StopWhereAndWithTheFlagTheCaseSays) {
@@ -123,38 +122,17 @@ const int16_t kExact = 1;
 const int16_t kFolding = 0;
 
 const MatchCase kMatchCases[] = {
-    {"", "", nullptr, 2},
-    {"A", "", nullptr, 0},
-    {"", "*", nullptr, 2},
-    {"ANY TEXT", "*", nullptr, 2},
-    {"o ", "O ", nullptr, 2},
-    {"o ", "O ", &kFolding, 2},
-    {"o ", "O ", &kExact, 0},
-    {"O ", "O ", &kExact, 2},
-    {"O", "O ", nullptr, 0},
-    {"B", "AB", nullptr, 0},
-    {"O\0"s, "O ", nullptr, 0},
-    {"obEy ", "OBEY ", nullptr, 2},
-    {"OBEYX", "OBEY ", nullptr, 0},
-    {"XOBEY ", "OBEY ", nullptr, 0},
-    {"XAB", "?AB", nullptr, 2},
-    {"xab", "?AB", nullptr, 2},
-    {"xab", "?AB", &kExact, 0},
-    {"AB", "A*B", nullptr, 2},
-    {"AXYB", "A*B", nullptr, 2},
-    {"AXYC", "A*B", nullptr, 0},
-    {"XAB", "A*B", nullptr, 0},
-    {"ABAB", "*AB", nullptr, 2},
-    {"ABXAB", "A*B*B", nullptr, 2},
-    {"ABC", "*?", nullptr, 2},
-    {"", "?", nullptr, 0},
-    {"", "**", nullptr, 2},
-    {"*", "A", nullptr, 0},
-    {"?", "?", nullptr, 2},
-    {"@", "`", nullptr, 0},
-    {"[", "{", nullptr, 0},
-    {"z", "Z", nullptr, 2},
-    {"\xE1", "\xC1", nullptr, 0},
+    {"", "", nullptr, 2},           {"A", "", nullptr, 0},           {"", "*", nullptr, 2},
+    {"ANY TEXT", "*", nullptr, 2},  {"o ", "O ", nullptr, 2},        {"o ", "O ", &kFolding, 2},
+    {"o ", "O ", &kExact, 0},       {"O ", "O ", &kExact, 2},        {"O", "O ", nullptr, 0},
+    {"B", "AB", nullptr, 0},        {"O\0"s, "O ", nullptr, 0},      {"obEy ", "OBEY ", nullptr, 2},
+    {"OBEYX", "OBEY ", nullptr, 0}, {"XOBEY ", "OBEY ", nullptr, 0}, {"XAB", "?AB", nullptr, 2},
+    {"xab", "?AB", nullptr, 2},     {"xab", "?AB", &kExact, 0},      {"AB", "A*B", nullptr, 2},
+    {"AXYB", "A*B", nullptr, 2},    {"AXYC", "A*B", nullptr, 0},     {"XAB", "A*B", nullptr, 0},
+    {"ABAB", "*AB", nullptr, 2},    {"ABXAB", "A*B*B", nullptr, 2},  {"ABC", "*?", nullptr, 2},
+    {"", "?", nullptr, 0},          {"", "**", nullptr, 2},          {"*", "A", nullptr, 0},
+    {"?", "?", nullptr, 2},         {"@", "`", nullptr, 0},          {"[", "{", nullptr, 0},
+    {"z", "Z", nullptr, 2},         {"\xE1", "\xC1", nullptr, 0},
 };
 
 TEST(Stringmatch, WholeTextAgainstWholePattern) {

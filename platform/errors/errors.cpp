@@ -11,22 +11,32 @@ namespace platform {
 int16_t error_of(int host_errno) {
     switch (host_errno) {
     case ENOENT:
-    case ENOTDIR: return file_error::kNoSuchFile;
-    case EISDIR: return file_error::kNotEditFile;
+    case ENOTDIR:
+        return file_error::kNoSuchFile;
+    case EISDIR:
+        return file_error::kNotEditFile;
     case ENODEV:
-    case ENXIO: return file_error::kNoSuchDevice;
-    case EBADF: return file_error::kNotOpen;
+    case ENXIO:
+        return file_error::kNoSuchDevice;
+    case EBADF:
+        return file_error::kNotOpen;
     case EMFILE:
-    case ENFILE: return file_error::kTooManyFiles;
+    case ENFILE:
+        return file_error::kTooManyFiles;
     case ENOSPC:
     case EFBIG:
-    case EDQUOT: return file_error::kFileFull;
+    case EDQUOT:
+        return file_error::kFileFull;
     case EACCES:
-    case EPERM: return file_error::kSecurity;
+    case EPERM:
+        return file_error::kSecurity;
     case ELOOP:
-    case ENAMETOOLONG: return file_error::kFileBad;
-    case EPIPE: return file_error::kDeviceDown;
-    default: return file_error::kDeviceError;
+    case ENAMETOOLONG:
+        return file_error::kFileBad;
+    case EPIPE:
+        return file_error::kDeviceDown;
+    default:
+        return file_error::kDeviceError;
     }
 }
 

@@ -6,8 +6,8 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <sys/stat.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,11 +15,11 @@
 #include <cstring>
 #include <string>
 
-#include "process/break_key.h"
-#include "platform/errors.h"
 #include "files/lookup.h"
+#include "platform/errors.h"
 #include "platform/host_writes.h"
 #include "platform/signals_held_off.h"
+#include "process/break_key.h"
 
 namespace platform {
 

@@ -172,7 +172,7 @@ TEST(BlockWriting, APipesBlockGoesOutInWholeLinePieces) {
         const char* what;
         size_t line_bytes; // with its LF
         int lines;
-        size_t failing;    // the write that fails, from 1; 0 for none
+        size_t failing; // the write that fails, from 1; 0 for none
         std::vector<size_t> writes;
     };
     const test_support::Sandbox box; // $TERM is looked up in its settings
@@ -328,7 +328,8 @@ TEST(BlockWriting, ATerminalNamedAsOutIsATerminal) {
     ASSERT_EQ(symlink(ttyname(terminal.slave()), link.c_str()), 0);
     const auto child = run_in_child([] {
         int16_t type_info[kTypeInfoWords] = {};
-        if (FILE_GETINFOBYNAME_("TTY", 3, type_info) != 0 || type_info[kTypeInfoDeviceType] != kDeviceTerminal) _exit(2);
+        if (FILE_GETINFOBYNAME_("TTY", 3, type_info) != 0 || type_info[kTypeInfoDeviceType] != kDeviceTerminal)
+            _exit(2);
         const int16_t file_number = open_out("TTY");
         if (device_of(file_number) != kDeviceTerminal) _exit(3);
         platform::host_write = recording_write;
@@ -349,9 +350,11 @@ TEST(BlockWriting, TheSinkTakesTheLinesWithoutTheHost) {
     const auto child = on_a_terminal([] {
         platform::put_sink_as_home_terminal();
         int16_t type_info[kTypeInfoWords] = {};
-        if (FILE_GETINFOBYNAME_("$TERM", 5, type_info) != 0 || type_info[kTypeInfoDeviceType] != kDeviceStream) _exit(2);
+        if (FILE_GETINFOBYNAME_("$TERM", 5, type_info) != 0 || type_info[kTypeInfoDeviceType] != kDeviceStream)
+            _exit(2);
         const int16_t file_number = open_out("$TERM");
-        if (FILE_GETINFO_(file_number, nullptr, type_info) != 0 || type_info[kTypeInfoDeviceType] != kDeviceStream) _exit(3);
+        if (FILE_GETINFO_(file_number, nullptr, type_info) != 0 || type_info[kTypeInfoDeviceType] != kDeviceStream)
+            _exit(3);
         platform::host_write = recording_write;
         write_lines_of_every_length(file_number);
         platform::flush_all();

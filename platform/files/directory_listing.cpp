@@ -11,9 +11,9 @@
 #include <cerrno>
 #include <unordered_map>
 
-#include "platform/errors.h"
 #include "names/names.h"
 #include "names/text_and_numbers.h"
+#include "platform/errors.h"
 
 namespace platform {
 
@@ -46,12 +46,15 @@ EntryKind kind_of_mode(mode_t mode) {
 EntryKind kind_of(DIR* d, const dirent& entry) {
     struct stat st;
     switch (entry.d_type) {
-    case DT_DIR: return EntryKind::kDirectory;
-    case DT_REG: return EntryKind::kRegularFile;
+    case DT_DIR:
+        return EntryKind::kDirectory;
+    case DT_REG:
+        return EntryKind::kRegularFile;
     case DT_LNK:
     case DT_UNKNOWN:
         return fstatat(dirfd(d), entry.d_name, &st, 0) == 0 ? kind_of_mode(st.st_mode) : EntryKind::kOther;
-    default: return EntryKind::kOther;
+    default:
+        return EntryKind::kOther;
     }
 }
 
@@ -106,8 +109,7 @@ bool changed_since_listed(const std::string& path) {
 const Listing& list_again(const std::string& path) { return listings[path] = read_listing(path); }
 
 std::span<const Entry> spellings_of(const Listing& listing, std::string_view name) {
-    const auto [first, last] =
-        std::equal_range(listing.entries.begin(), listing.entries.end(), name, UpshiftedOrder{});
+    const auto [first, last] = std::equal_range(listing.entries.begin(), listing.entries.end(), name, UpshiftedOrder{});
     return {first, last};
 }
 

@@ -4,8 +4,8 @@
 // includes this file.
 #pragma once
 
-#include <ctime>
 #include <cstdint>
+#include <ctime>
 #include <span>
 #include <string>
 #include <string_view>

@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/errors.h"
-#include "files/lookup.h"
 #include "files/line_take.h"
+#include "files/lookup.h"
+#include "platform/errors.h"
 
 namespace platform {
 
@@ -103,8 +103,7 @@ int16_t open_edit_for_reading(OpenFile& f, const std::string& path, int16_t* fil
 
 } // namespace platform
 
-int16_t READEDIT(int16_t file_number, int32_t* record_number, char* buffer, int16_t max_length,
-                 int16_t* length) {
+int16_t READEDIT(int16_t file_number, int32_t* record_number, char* buffer, int16_t max_length, int16_t* length) {
     platform::OpenFile* f = platform::open_file(file_number);
     if (f == nullptr) return file_error::kNotOpen;
     if (f->kind != platform::OpenFileKind::kEditReader) return f->last_error = file_error::kNotEditFile;

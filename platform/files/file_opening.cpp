@@ -9,18 +9,18 @@
 #include <cstring>
 #include <string>
 
-#include "process/break_key.h"
 #include "files/block_writing.h"
 #include "files/edit_reading.h"
-#include "platform/errors.h"
 #include "files/file_opening.h"
 #include "files/file_table.h"
-#include "platform/guardian.h"
+#include "files/home_terminal_place.h"
+#include "files/lookup.h"
+#include "files/shown_output.h"
 #include "names/names.h"
 #include "names/text_and_numbers.h"
-#include "files/lookup.h"
-#include "files/home_terminal_place.h"
-#include "files/shown_output.h"
+#include "platform/errors.h"
+#include "platform/guardian.h"
+#include "process/break_key.h"
 #include "process/observing.h"
 
 namespace {
@@ -81,8 +81,7 @@ int16_t disk_device(const std::string& path, mode_t mode) {
 int16_t open_writer(platform::OpenFile& f, const std::string& path, bool create, int16_t* file_number) {
     int fd;
     struct stat st;
-    if (const int16_t error =
-            platform::open_regular(path, O_RDWR | O_APPEND | (create ? O_CREAT : 0), fd, st))
+    if (const int16_t error = platform::open_regular(path, O_RDWR | O_APPEND | (create ? O_CREAT : 0), fd, st))
         return error;
     platform::take_open_file(f, platform::OpenFileKind::kEditWriter, fd, kDeviceDisk, kFileCodeEdit, file_number);
     return 0;
@@ -123,8 +122,10 @@ int16_t open_sink(platform::OpenFile& f, int16_t* file_number) {
 
 int16_t open_terminal(platform::OpenFile& f, int16_t* file_number) {
     if (platform::home_terminal_is_sink()) return open_sink(f, file_number);
-    if (isatty(STDOUT_FILENO)) take_terminal(f, STDOUT_FILENO, file_number);
-    else platform::take_open_file(f, platform::OpenFileKind::kStream, STDOUT_FILENO, kDeviceStream, 0, file_number);
+    if (isatty(STDOUT_FILENO))
+        take_terminal(f, STDOUT_FILENO, file_number);
+    else
+        platform::take_open_file(f, platform::OpenFileKind::kStream, STDOUT_FILENO, kDeviceStream, 0, file_number);
     f.borrowed_fd = true;
     platform::take_shown_loss(f);
     return 0;
@@ -161,8 +162,7 @@ int16_t open_edit_to_append(platform::OpenFile& f, const platform::Name& name, i
 // A directory, FIFO or device is no EDIT file, and is never opened: nothing
 // waits on it.
 // `path` is the host file's, where the name has one, also when it fails.
-int16_t open_edit_to_read(platform::OpenFile& f, const platform::Name& name, std::string& path,
-                          int16_t* file_number) {
+int16_t open_edit_to_read(platform::OpenFile& f, const platform::Name& name, std::string& path, int16_t* file_number) {
     struct stat st;
     if (const int16_t error = platform::find_file(name, path, st)) return error;
     if (!S_ISREG(st.st_mode)) return file_error::kNotEditFile;
@@ -204,8 +204,7 @@ int16_t open_by_name(const platform::Name& parts, int16_t* file_number) {
     return open_disk_file(*f, parts, file_number);
 }
 
-int16_t open_edit_by_name(const platform::Name& parts, int16_t* file_number, const int16_t* access,
-                          std::string& path) {
+int16_t open_edit_by_name(const platform::Name& parts, int16_t* file_number, const int16_t* access, std::string& path) {
     if (parts.process) return not_a_disk_file(parts);
     platform::OpenFile* f = platform::free_open_file();
     if (f == nullptr) return file_error::kTooManyFiles;
@@ -237,8 +236,7 @@ int16_t FILE_OPEN_(const char* name, int16_t length, int16_t* file_number) {
 // An open for reading that fails is told to the observer. Once a file: out of
 // line in the flattened listing loop, whose line path it would crowd (the
 // speed hint "OPENEDIT_ out of line", bench/hints.md).
-[[gnu::noinline]] int16_t OPENEDIT_(const char* name, int16_t length, int16_t* file_number,
-                                    const int16_t* access) {
+[[gnu::noinline]] int16_t OPENEDIT_(const char* name, int16_t length, int16_t* file_number, const int16_t* access) {
     *file_number = -1;
     platform::Name parts;
     if (const int16_t error = parse_and_complete(name, length, parts)) {

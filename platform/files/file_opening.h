@@ -9,7 +9,7 @@
 namespace platform {
 
 struct FailedRequest {
-    std::string name; // as resolved, or as given when it does not resolve
+    std::string name;  // as resolved, or as given when it does not resolve
     int16_t error = 0; // 0: no request by name has failed
 };
 

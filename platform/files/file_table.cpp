@@ -90,8 +90,7 @@ void take_open_file(OpenFile& f, OpenFileKind kind, int fd, int16_t device, int1
 
 off_t bytes_to_read(const struct stat& st) {
     for (const OpenFile& f : files)
-        if (is_writer(f.kind) && f.dev == st.st_dev && f.ino == st.st_ino)
-            return std::min(st.st_size, f.size_at_open);
+        if (is_writer(f.kind) && f.dev == st.st_dev && f.ino == st.st_ino) return std::min(st.st_size, f.size_at_open);
     return st.st_size == 0 ? std::numeric_limits<off_t>::max() : st.st_size;
 }
 

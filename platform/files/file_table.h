@@ -40,31 +40,33 @@ struct OpenFile {
     std::unique_ptr<char[]> large; // a writer's large block, when it has one
     size_t block_limit = 0;        // bytes of whole lines that one write hands over
     OpenFileKind kind = OpenFileKind::kFree;
-    bool hold_signals = false;     // writer: a regular file, written with signals held off
-    bool in_pieces = false;        // writer: a pipe, FIFO or socket, written in pieces
-    bool ends_old_line = false;    // writer: a stream appended to a regular file (>>),
-                                   //   its old last line not yet looked at
-    bool rooms = false;            // writer: the host's rooms' on standard output,
-                                   //   whose lost write is theirs to tell
-    bool borrowed_fd = false;      // standard output, never closed
-    bool host_at_end = false;      // reader: nothing more to read from the host
-    bool empty_at_open = false;    // reader: reported empty, read to its end
+    bool hold_signals = false;  // writer: a regular file, written with signals held off
+    bool in_pieces = false;     // writer: a pipe, FIFO or socket, written in pieces
+    bool ends_old_line = false; // writer: a stream appended to a regular file (>>),
+                                //   its old last line not yet looked at
+    bool rooms = false;         // writer: the host's rooms' on standard output,
+                                //   whose lost write is theirs to tell
+    bool borrowed_fd = false;   // standard output, never closed
+    bool host_at_end = false;   // reader: nothing more to read from the host
+    bool empty_at_open = false; // reader: reported empty, read to its end
     int fd = -1;
     int16_t last_error = 0;
     int16_t type_info[kTypeInfoWords] = {};
-    int16_t lost = 0;              // writer: the error of its lost hand-over, kept
-    size_t begin = 0;              // reader: first unread byte of the block
-    size_t end = 0;                // end of the bytes in the block
-    off_t unread = 0;              // reader: bytes of the file as opened not yet read
-    off_t read_in = 0;             // reader: bytes read from the host
-    int32_t lines = 0;             // reader: lines delivered
-    uint32_t opened = 0;           // the order of the opens of a run
-    dev_t dev = 0;                 // writer: its host file, known again when
-    ino_t ino = 0;                 //   that file is opened as a command file,
-    off_t size_at_open = 0;        //   which then reads only what it held
+    int16_t lost = 0;       // writer: the error of its lost hand-over, kept
+    size_t begin = 0;       // reader: first unread byte of the block
+    size_t end = 0;         // end of the bytes in the block
+    off_t unread = 0;       // reader: bytes of the file as opened not yet read
+    off_t read_in = 0;      // reader: bytes read from the host
+    int32_t lines = 0;      // reader: lines delivered
+    uint32_t opened = 0;    // the order of the opens of a run
+    dev_t dev = 0;          // writer: its host file, known again when
+    ino_t ino = 0;          //   that file is opened as a command file,
+    off_t size_at_open = 0; //   which then reads only what it held
 };
 
-inline bool is_edit(OpenFileKind kind) { return kind == OpenFileKind::kEditReader || kind == OpenFileKind::kEditWriter; }
+inline bool is_edit(OpenFileKind kind) {
+    return kind == OpenFileKind::kEditReader || kind == OpenFileKind::kEditWriter;
+}
 inline bool is_writer(OpenFileKind kind) { return kind != OpenFileKind::kFree && kind != OpenFileKind::kEditReader; }
 
 // Every open file of the table, free ones too.

@@ -41,9 +41,12 @@ bool fits(size_t bytes, int16_t max_length) { return static_cast<ptrdiff_t>(byte
 // bytes that end with its last byte when it has as many; else the whole first
 // chunk where the limit has room for it, else just the line's bytes.
 void move_tail(char* buffer, const char* line, size_t length, int16_t max_length) {
-    if (length >= kChunk) move_chunk(buffer + length - kChunk, line + length - kChunk);
-    else if (fits(kChunk, max_length)) move_chunk(buffer, line);
-    else std::memcpy(buffer, line, length);
+    if (length >= kChunk)
+        move_chunk(buffer + length - kChunk, line + length - kChunk);
+    else if (fits(kChunk, max_length))
+        move_chunk(buffer, line);
+    else
+        std::memcpy(buffer, line, length);
 }
 
 // The bytes of the 16-byte chunks from the line's start through the one that

@@ -107,8 +107,8 @@ TEST(LineTake, EveryLineFormAtEveryDistanceToTheBlocksEnd) {
                 const platform::TakenLine got = platform::take_line(block.last(valid), block.end(), line, max_length);
                 const Expected want = expected(seen, max_length);
                 const auto where = [&] {
-                    return testing::PrintToString(form) + " with " + std::to_string(valid) +
-                           " valid bytes, limit " + std::to_string(max_length);
+                    return testing::PrintToString(form) + " with " + std::to_string(valid) + " valid bytes, limit " +
+                           std::to_string(max_length);
                 };
                 ASSERT_TRUE(got.taken || !want.must_take) << where();
                 if (!got.taken) continue;

@@ -13,11 +13,11 @@
 #include <charconv>
 #include <string_view>
 
-#include "platform/errors.h"
-#include "platform/guardian.h"
 #include "files/directory_listing.h"
 #include "names/settings.h"
 #include "names/text_and_numbers.h"
+#include "platform/errors.h"
+#include "platform/guardian.h"
 
 namespace platform {
 
@@ -98,8 +98,10 @@ int16_t volume_dir(const platform::Name& name, std::string& dir) {
 std::string parent_of(const std::string& path) { return path.substr(0, path.rfind('/')); }
 
 int16_t make_dir(const std::string& path) {
-    if (mkdir(path.c_str(), 0777) == 0) entry_made_in(parent_of(path));
-    else if (errno != EEXIST) return platform::error_of(errno);
+    if (mkdir(path.c_str(), 0777) == 0)
+        entry_made_in(parent_of(path));
+    else if (errno != EEXIST)
+        return platform::error_of(errno);
     return 0;
 }
 
@@ -138,8 +140,7 @@ std::string lower_case_path(const platform::Name& name) {
     const platform::Settings& s = platform::settings();
     std::string path = s.root;
     if (name.node != s.node) path += "/E/" + lower_case(name.node);
-    return path + "/G/" + lower_case(name.volume) + '/' + lower_case(name.subvolume) + '/' +
-           lower_case(name.file);
+    return path + "/G/" + lower_case(name.volume) + '/' + lower_case(name.subvolume) + '/' + lower_case(name.file);
 }
 
 } // namespace
@@ -154,8 +155,10 @@ int16_t open_regular(const std::string& path, int flags, int& fd, struct stat& s
     fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) return platform::error_of(errno);
     int16_t error = 0;
-    if (fstat(fd, &st) != 0) error = platform::error_of(errno);
-    else if (!S_ISREG(st.st_mode)) error = file_error::kNotEditFile;
+    if (fstat(fd, &st) != 0)
+        error = platform::error_of(errno);
+    else if (!S_ISREG(st.st_mode))
+        error = file_error::kNotEditFile;
     if (error != 0) close(fd);
     return error;
 }

@@ -15,8 +15,8 @@
 #include "files/directory_listing.h"
 #include "files/files_fixture.h"
 #include "names/names.h"
-#include "process/begin_run.h"
 #include "platform/guardian.h"
+#include "process/begin_run.h"
 
 namespace {
 

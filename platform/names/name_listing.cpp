@@ -20,8 +20,8 @@ bool all_lower_case(const std::string& name) { return std::none_of(name.begin(),
 // The spelling of one name that the lookup takes: the lower-case one, else
 // the first in byte order, as the listing keeps them.
 const Entry& spelling_taken(std::span<const Entry> spellings) {
-    const auto lower = std::find_if(spellings.begin(), spellings.end(),
-                                    [](const Entry& entry) { return all_lower_case(entry.name); });
+    const auto lower =
+        std::find_if(spellings.begin(), spellings.end(), [](const Entry& entry) { return all_lower_case(entry.name); });
     return lower != spellings.end() ? *lower : spellings.front();
 }
 

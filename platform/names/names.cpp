@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/guardian.h"
 #include "names/names.h"
-#include "names/text_and_numbers.h"
 #include "names/settings.h"
+#include "names/text_and_numbers.h"
+#include "platform/guardian.h"
 #include "process/observing.h"
 
 namespace platform {
@@ -160,13 +160,11 @@ void complete_name(Name& name) {
         if (name.volume.empty()) name.volume = s.volume;
         if (name.subvolume.empty()) name.subvolume = s.subvolume;
     }
-    for (std::string* part : {&name.node, &name.volume, &name.subvolume, &name.file})
-        *part = upshifted(*part);
+    for (std::string* part : {&name.node, &name.volume, &name.subvolume, &name.file}) *part = upshifted(*part);
 }
 
 std::string external_form(const Name& name) {
-    if (name.process)
-        return "$" + name.volume + (name.subvolume.empty() ? "" : ".#" + name.subvolume);
+    if (name.process) return "$" + name.volume + (name.subvolume.empty() ? "" : ".#" + name.subvolume);
     std::string text;
     if (!name.node.empty()) text += "\\" + name.node + ".";
     if (!name.volume.empty()) text += "$" + name.volume + ".";
@@ -193,8 +191,7 @@ bool internal_form(const Name& name, char* out) {
 
 } // namespace platform
 
-int16_t OLDFILENAME_TO_FILENAME_(const int16_t* old_name, char* file_name, int16_t max_length,
-                                 int16_t* length) {
+int16_t OLDFILENAME_TO_FILENAME_(const int16_t* old_name, char* file_name, int16_t max_length, int16_t* length) {
     *length = 0;
     const char* bytes = reinterpret_cast<const char*>(old_name);
     std::string node;
@@ -215,9 +212,8 @@ int16_t OLDFILENAME_TO_FILENAME_(const int16_t* old_name, char* file_name, int16
 // would crowd (the speed hint "FILENAME_RESOLVE_ out of line", bench/hints.md).
 // Inlined there, it also has g++ 12's link-time optimisation warn of a
 // memcpy bound that cannot occur (-Wstringop-overflow).
-[[gnu::noinline]] int16_t FILENAME_RESOLVE_(const char* partial_name, int16_t partial_length,
-                                            char* full_name, int16_t max_length, int16_t* full_length,
-                                            int16_t /*options*/) {
+[[gnu::noinline]] int16_t FILENAME_RESOLVE_(const char* partial_name, int16_t partial_length, char* full_name,
+                                            int16_t max_length, int16_t* full_length, int16_t /*options*/) {
     platform::Name name;
     int16_t error = platform::parse_name(partial_name, partial_length, name);
     std::string full;
@@ -243,8 +239,7 @@ int16_t FILENAME_COMPARE_(const char* name1, int16_t len1, const char* name2, in
     return len1 >= 0 && platform::same_upshifted(name1, name2, len1) ? 0 : 1;
 }
 
-int16_t NODENUMBER_TO_NODENAME_(const int32_t* node_number, char* node_name, int16_t max_length,
-                                int16_t* name_length) {
+int16_t NODENUMBER_TO_NODENAME_(const int32_t* node_number, char* node_name, int16_t max_length, int16_t* name_length) {
     // The local node's name is one word of the settings, moved whole where
     // the room holds it: it is asked for with every name shown (the
     // speed hint "the local node's name moved as a word", bench/hints.md).

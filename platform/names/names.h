@@ -36,7 +36,7 @@ constexpr size_t kLevelChars[kLevels] = {kVolumeChars, kSubvolumeChars, kSubvolu
 // A legal external name, split into its parts, without the backslash, the $
 // or the #. Parts that the name leaves out are empty.
 struct Name {
-    bool process = false;  // $S, $S.#LOC, $TERM: no subvolume, no file
+    bool process = false; // $S, $S.#LOC, $TERM: no subvolume, no file
     std::string node;
     std::string volume;    // the process name, for a process
     std::string subvolume; // the qualifier, for a process

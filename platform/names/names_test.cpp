@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/guardian.h"
 #include "names/names.h"
-#include "process/begin_run.h"
 #include "names/settings.h"
+#include "platform/guardian.h"
+#include "process/begin_run.h"
 #include "process/startup_message.h"
 #include "support/sandbox.h"
 
@@ -25,8 +25,8 @@ Resolved resolve(const std::string& partial, int16_t max_length = kRoom) {
     char out[64];
     std::memset(out, '#', sizeof out);
     int16_t length = -1;
-    const int16_t error = FILENAME_RESOLVE_(partial.data(), static_cast<int16_t>(partial.size()),
-                                            out, max_length, &length, 1);
+    const int16_t error =
+        FILENAME_RESOLVE_(partial.data(), static_cast<int16_t>(partial.size()), out, max_length, &length, 1);
     EXPECT_GE(length, 0);
     EXPECT_LE(length, max_length);
     EXPECT_EQ(out[length], '#') << "wrote past the length";
@@ -71,13 +71,45 @@ TEST_F(NamesTest, LegalNamesResolveToTheUpperCaseNetworkForm) {
 
 TEST_F(NamesTest, IllegalNamesAre13AndGiveTheNameBackAsGiven) {
     const char* cases[] = {
-        "",           ".",          "a.",         ".a",          "a..b",        "a.b.c.d",
-        "\\N.$V.S.F.X", "A23456789", "1abc",       "a-b",         "a b",         "a/b",
-        "/etc/passwd", "../x",       "..",         "a#",          "#a",          "$",
-        "$VOL.FILE",  "\\N.$V.F",   "\\N",        "\\",          "\\.f",        "\\N2345678.f",
-        "\\1N.f",     "$VOLUME7.S.F", "$1V.S.F",  "$P23456",     "$S.#",        "$S.#Q2345678",
-        "$S.#1",      "$S.Q",       "$S.#Q.F",    "\\N.$S",      "\\N.$S.#Q",   "s\xe9.f",
-        "a\tb",       "a$b",        "$V.S.F.",
+        "",
+        ".",
+        "a.",
+        ".a",
+        "a..b",
+        "a.b.c.d",
+        "\\N.$V.S.F.X",
+        "A23456789",
+        "1abc",
+        "a-b",
+        "a b",
+        "a/b",
+        "/etc/passwd",
+        "../x",
+        "..",
+        "a#",
+        "#a",
+        "$",
+        "$VOL.FILE",
+        "\\N.$V.F",
+        "\\N",
+        "\\",
+        "\\.f",
+        "\\N2345678.f",
+        "\\1N.f",
+        "$VOLUME7.S.F",
+        "$1V.S.F",
+        "$P23456",
+        "$S.#",
+        "$S.#Q2345678",
+        "$S.#1",
+        "$S.Q",
+        "$S.#Q.F",
+        "\\N.$S",
+        "\\N.$S.#Q",
+        "s\xe9.f",
+        "a\tb",
+        "a$b",
+        "$V.S.F.",
     };
     for (const char* partial : cases) {
         const Resolved r = resolve(partial);
@@ -106,14 +138,20 @@ TEST_F(NamesTest, CompareIgnoresTheCaseOfLettersOnly) {
         const char* b;
         int16_t result;
     } cases[] = {
-        {"\\PROD.", "\\prod.", 0}, {"\\PROD.", "\\PROD.", 0}, {"", "", 0},
-        {"\\PROD.", "\\PROD", 1},  {"\\PROD.", "\\PROX.", 1}, {"[", "{", 1},
-        {"@", "`", 1},             {"^", "~", 1},             {"\xc9", "\xe9", 1},
+        {"\\PROD.", "\\prod.", 0},
+        {"\\PROD.", "\\PROD.", 0},
+        {"", "", 0},
+        {"\\PROD.", "\\PROD", 1},
+        {"\\PROD.", "\\PROX.", 1},
+        {"[", "{", 1},
+        {"@", "`", 1},
+        {"^", "~", 1},
+        {"\xc9", "\xe9", 1},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FILENAME_COMPARE_(c.a, static_cast<int16_t>(std::strlen(c.a)), c.b,
-                                    static_cast<int16_t>(std::strlen(c.b))),
-                  c.result)
+        EXPECT_EQ(
+            FILENAME_COMPARE_(c.a, static_cast<int16_t>(std::strlen(c.a)), c.b, static_cast<int16_t>(std::strlen(c.b))),
+            c.result)
             << c.a << " / " << c.b;
 }
 
@@ -130,7 +168,8 @@ TEST_F(NamesTest, CompareSeesEveryByteOfTheLength) {
         }
         std::string beyond = name;
         beyond[n] = '#';
-        EXPECT_EQ(FILENAME_COMPARE_(name.data(), static_cast<int16_t>(n), beyond.data(), static_cast<int16_t>(n)), 0) << n;
+        EXPECT_EQ(FILENAME_COMPARE_(name.data(), static_cast<int16_t>(n), beyond.data(), static_cast<int16_t>(n)), 0)
+            << n;
     }
 }
 
@@ -144,8 +183,8 @@ std::string node_name(const int32_t* number, int16_t max_length, int16_t* error)
 TEST_F(NamesTest, TheLocalNodeIsZeroAndTheNodeDirectoriesFollowInNameOrder) {
     sandbox.mkdir("E/zeta/G");
     sandbox.mkdir("E/Alpha");
-    sandbox.mkdir("E/ALPHA");   // the same node as Alpha
-    sandbox.mkdir("E/prod");    // the local node has no second number
+    sandbox.mkdir("E/ALPHA"); // the same node as Alpha
+    sandbox.mkdir("E/prod");  // the local node has no second number
     sandbox.mkdir("E/bad-name");
     sandbox.write("E/file", "not a node\n");
     begin_run();
@@ -163,7 +202,10 @@ TEST_F(NamesTest, TheLocalNodeIsZeroAndTheNodeDirectoriesFollowInNameOrder) {
         int32_t number;
         const char* name;
         int16_t error;
-    } cases[] = {{0, "\\PROD", 0}, {1, "\\ALPHA", 0}, {2, "\\ZETA", 0}, {3, "", file_error::kNoSuchNode},
+    } cases[] = {{0, "\\PROD", 0},
+                 {1, "\\ALPHA", 0},
+                 {2, "\\ZETA", 0},
+                 {3, "", file_error::kNoSuchNode},
                  {-1, "", file_error::kNoSuchNode}};
     for (const auto& c : cases) {
         EXPECT_EQ(node_name(&c.number, 10, &error), c.name) << c.number;
@@ -214,8 +256,7 @@ TEST_F(NamesTest, InternalNamesThatNoNameHasAreRefused) {
             EXPECT_EQ(r.name, "") << c.bytes;
         }
     }
-    EXPECT_EQ(old_to_external(std::string("\\\x01SYSTEMSTARTUP STRTCOLD", 24)).name,
-              "\\DEV.$SYSTEM.STARTUP.STRTCOLD");
+    EXPECT_EQ(old_to_external(std::string("\\\x01SYSTEMSTARTUP STRTCOLD", 24)).name, "\\DEV.$SYSTEM.STARTUP.STRTCOLD");
 }
 
 // The internal form of a complete external name; empty when it has none.
@@ -345,8 +386,6 @@ TEST(Dnumout, WritesTheDigitsAndReturnsTheirCount) {
     }
 }
 
-TEST_F(NamesTest, TheReleaseIsTheLetterCodePlusTenAndTheNumber) {
-    EXPECT_EQ(TOSVERSION(), (('L' + 10) << 8) | 21);
-}
+TEST_F(NamesTest, TheReleaseIsTheLetterCodePlusTenAndTheNumber) { EXPECT_EQ(TOSVERSION(), (('L' + 10) << 8) | 21); }
 
 } // namespace

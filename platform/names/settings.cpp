@@ -12,12 +12,12 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/guardian.h"
-#include "names/names.h"
-#include "platform/standard_error.h"
-#include "names/text_and_numbers.h"
-#include "names/settings.h"
 #include "files/directory_listing.h"
+#include "names/names.h"
+#include "names/settings.h"
+#include "names/text_and_numbers.h"
+#include "platform/guardian.h"
+#include "platform/standard_error.h"
 
 namespace platform {
 
@@ -109,9 +109,9 @@ bool node_setting(std::string& node, std::string& problem) {
     char host_name[HOST_NAME_MAX + 1] = {};
     node = node_of_host_name(gethostname(host_name, HOST_NAME_MAX) == 0 ? host_name : "");
     return value == nullptr ||
-           keep_first_fault(problem, "GUARDIAN_NODE is not \\ and " + one_to(kNodeChars) +
-                                         " letters and digits, a letter first",
-                                    value, false);
+           keep_first_fault(problem,
+                            "GUARDIAN_NODE is not \\ and " + one_to(kNodeChars) + " letters and digits, a letter first",
+                            value, false);
 }
 
 // $VOL.SUBVOL, in either case.
@@ -147,9 +147,10 @@ bool defaults_setting(const std::string& cwd, Settings& s, std::string& problem)
         s.subvolume = kDefaultSubvolume;
     }
     return value == nullptr ||
-           keep_first_fault(problem, "GUARDIAN_DEFAULTS is not $VOL.SUBVOL (" + one_to(kVolumeChars) + " and " +
-                                         one_to(kSubvolumeChars) + " letters and digits, each a letter first)",
-                                    value, false);
+           keep_first_fault(problem,
+                            "GUARDIAN_DEFAULTS is not $VOL.SUBVOL (" + one_to(kVolumeChars) + " and " +
+                                one_to(kSubvolumeChars) + " letters and digits, each a letter first)",
+                            value, false);
 }
 
 uint16_t release_code(char letter, int number) {
@@ -159,8 +160,8 @@ uint16_t release_code(char letter, int number) {
 bool release_setting(uint16_t& os_version, std::string& problem) {
     const char* raw = std::getenv("GUARDIAN_OSVERSION");
     const std::string_view value = raw != nullptr ? raw : "";
-    const bool digits = value.size() >= 2 && value.size() <= 3 &&
-                        value.find_first_not_of("0123456789", 1) == std::string_view::npos;
+    const bool digits =
+        value.size() >= 2 && value.size() <= 3 && value.find_first_not_of("0123456789", 1) == std::string_view::npos;
     if (digits && is_upper_case(value[0])) {
         os_version = release_code(value[0], std::atoi(value.data() + 1));
         return true;

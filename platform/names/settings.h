@@ -18,17 +18,17 @@ struct Settings {
     // The host directory that stands for the network: made absolute from cwd
     // and cleaned by its words, links not followed.
     std::string root;
-    std::string node;      // local node name: upper case, without the backslash
+    std::string node; // local node name: upper case, without the backslash
     // The same with its backslash, blank-filled to one word, which
     // NODENUMBER_TO_NODENAME_ gives whole, and its length.
     char node_name[kLongestNodeName];
     int16_t node_name_length;
-    std::string volume;    // default volume: upper case, without the $
-    std::string subvolume; // default subvolume: upper case
+    std::string volume;      // default volume: upper case, without the $
+    std::string subvolume;   // default subvolume: upper case
     bool defaults_fell_back; // GUARDIAN_DEFAULTS unset and cwd not a subvolume
-    uint16_t os_version;   // as TOSVERSION reports it
-    bool root_found;       // GUARDIAN_ROOT is set, or a G directory was found
-    bool root_set;         // GUARDIAN_ROOT set the root
+    uint16_t os_version;     // as TOSVERSION reports it
+    bool root_found;         // GUARDIAN_ROOT is set, or a G directory was found
+    bool root_set;           // GUARDIAN_ROOT set the root
     // The nodes numbered from 1, in this order: each directory under <root>/E/
     // with a legal node name other than the local node's, upper case, as they
     // were at the start of the run.

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/guardian.h"
 #include "names/names.h"
 #include "names/text_and_numbers.h"
+#include "platform/guardian.h"
 
 std::string platform::upshifted(std::string_view text) {
     std::string result(text);
@@ -15,8 +15,7 @@ std::string platform::upshifted(std::string_view text) {
 }
 
 // A text cut at out_max is 21: the caller gets less than it handed in.
-int16_t STRING_UPSHIFT_(const char* in, int16_t in_length, char* out, int16_t out_max,
-                        int16_t* out_length) {
+int16_t STRING_UPSHIFT_(const char* in, int16_t in_length, char* out, int16_t out_max, int16_t* out_length) {
     const int16_t n = std::max<int16_t>(0, std::min(in_length, out_max));
     for (int16_t i = 0; i < n; ++i) out[i] = platform::upshifted(in[i]);
     *out_length = n;

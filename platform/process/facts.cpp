@@ -52,8 +52,10 @@ OutFile disk_file(const Name& name) {
     OutFile out{OutKind::kFile, {}};
     struct stat st;
     if (find_file(name, out.path, st) != 0) return out;
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) out.kind = OutKind::kDevice;
-    else if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) out.kind = OutKind::kPipe;
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        out.kind = OutKind::kDevice;
+    else if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
+        out.kind = OutKind::kPipe;
     return out;
 }
 
@@ -74,8 +76,7 @@ OutFile out_file() {
     char text[kNameRoom];
     int16_t length = 0;
     Name name;
-    if (OLDFILENAME_TO_FILENAME_(kept_out_name(), text, kNameRoom, &length) != 0 ||
-        parse_name(text, length, name) != 0)
+    if (OLDFILENAME_TO_FILENAME_(kept_out_name(), text, kNameRoom, &length) != 0 || parse_name(text, length, name) != 0)
         return standard_output();
     complete_name(name);
     if (!name.process) return disk_file(name);

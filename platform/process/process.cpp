@@ -60,8 +60,7 @@ int exit_status_of(const int16_t* completion_code) {
 
 } // namespace
 
-void PROCESS_STOP_(const int16_t* options, const char* text, int16_t text_length,
-                   const int16_t* completion_code) {
+void PROCESS_STOP_(const int16_t* options, const char* text, int16_t text_length, const int16_t* completion_code) {
     platform::flush_all();
     if (platform::break_answered()) end_by_sigint();
     if (options != nullptr && *options == 1) stop_abnormally(text, text_length);

@@ -70,8 +70,7 @@ TEST_F(Files, ProcessStop) {
              const int16_t abnormal = 1;
              PROCESS_STOP_(&abnormal, "Can't open OUT file", 19, nullptr);
          },
-         1,
-         "Can't open OUT file\nflatcmds: \\PROD.$NOVOL.SUB.LIST: error 14 (no such volume, device or process)\n"},
+         1, "Can't open OUT file\nflatcmds: \\PROD.$NOVOL.SUB.LIST: error 14 (no such volume, device or process)\n"},
         {"file size limit",
          [] {
              limit_file_size(kLimit);
@@ -102,11 +101,11 @@ TEST_F(Files, ProcessStop) {
         EXPECT_EQ(child.status, c.status) << c.what;
         EXPECT_EQ(child.err.substr(0, c.err_start.size()), c.err_start) << c.what;
         EXPECT_EQ(child.err.empty(), c.err_start.empty()) << c.what << ": " << child.err;
-        EXPECT_EQ(std::count(child.err.begin(), child.err.end(), '\n'), std::count(c.err_start.begin(), c.err_start.end(), '\n'))
+        EXPECT_EQ(std::count(child.err.begin(), child.err.end(), '\n'),
+                  std::count(c.err_start.begin(), c.err_start.end(), '\n'))
             << c.what;
     }
 }
-
 
 // An observer that says on standard error what its normal stop is told.
 bool say_stop(const platform::Stop& stop) {
@@ -115,9 +114,12 @@ bool say_stop(const platform::Stop& stop) {
     return false;
 }
 
-const platform::RunObserver kStopSayer{
-    [](const platform::ReaderOpened&) {}, [](const platform::ReaderClosed&) {}, [](const platform::OpenFailed&) {},
-    say_stop, [](const platform::Stop&, int) { return false; }, [] {}};
+const platform::RunObserver kStopSayer{[](const platform::ReaderOpened&) {},
+                                       [](const platform::ReaderClosed&) {},
+                                       [](const platform::OpenFailed&) {},
+                                       say_stop,
+                                       [](const platform::Stop&, int) { return false; },
+                                       [] {}};
 
 // The stop's text, after the reason told (or none).
 [[noreturn]] void stop_with_text() {

@@ -24,14 +24,19 @@ std::string platform::escaped_for_line(std::string_view text, bool backslash_too
     shown.reserve(text.size());
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (c == '\n') shown += "\\n";
-        else if (c == '\t') shown += "\\t";
-        else if (c == '\r') shown += "\\r";
+        if (c == '\n')
+            shown += "\\n";
+        else if (c == '\t')
+            shown += "\\t";
+        else if (c == '\r')
+            shown += "\\r";
         else if (byte < 32 || byte == 127) {
             shown += '\\';
             for (const int shift : {6, 3, 0}) shown += static_cast<char>('0' + ((byte >> shift) & 7));
-        } else if (c == '\\' && backslash_too) shown += "\\\\";
-        else shown += c;
+        } else if (c == '\\' && backslash_too)
+            shown += "\\\\";
+        else
+            shown += c;
     }
     return shown;
 }

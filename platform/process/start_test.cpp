@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/guardian.h"
 #include "names/names.h"
-#include "process/begin_run.h"
 #include "names/settings.h"
+#include "platform/guardian.h"
 #include "platform/standard_error.h"
 #include "platform/start.h"
+#include "process/begin_run.h"
 #include "process/startup_message.h"
 #include "support/sandbox.h"
 
@@ -97,13 +97,11 @@ TEST_F(SettingsTest, EachMalformedSettingHasItsOwnLine) {
         {"GUARDIAN_ROOT", "/srv/c\nm\\d\x7f", "GUARDIAN_ROOT is not a directory: /srv/c\\nm\\\\d\\177"},
         {"GUARDIAN_NODE", "\\ABCDEFGH",
          "GUARDIAN_NODE is not \\ and 1 to 7 letters and digits, a letter first: \\ABCDEFGH"},
-        {"GUARDIAN_NODE", "\\AB\tC",
-         "GUARDIAN_NODE is not \\ and 1 to 7 letters and digits, a letter first: \\AB\\tC"},
+        {"GUARDIAN_NODE", "\\AB\tC", "GUARDIAN_NODE is not \\ and 1 to 7 letters and digits, a letter first: \\AB\\tC"},
         {"GUARDIAN_DEFAULTS", "$SYSTEMX.S",
          "GUARDIAN_DEFAULTS is not $VOL.SUBVOL (1 to 6 and 1 to 8 letters and digits, each a letter first): "
          "$SYSTEMX.S"},
-        {"GUARDIAN_OSVERSION", "L100",
-         "GUARDIAN_OSVERSION is not a capital letter and a number from 0 to 99: L100"},
+        {"GUARDIAN_OSVERSION", "L100", "GUARDIAN_OSVERSION is not a capital letter and a number from 0 to 99: L100"},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -133,8 +131,7 @@ TEST_F(SettingsTest, WellFormedSettingsAreTakenInEitherCase) {
 // Begins a run in a child in `cwd` with `unset` removed from the pinned
 // settings; the child prints root|volume|subvolume|node|release.
 std::string defaults_in(const test_support::Sandbox& sandbox, const std::string& cwd,
-                        const std::vector<const char*>& unset,
-                        const char* root = nullptr) {
+                        const std::vector<const char*>& unset, const char* root = nullptr) {
     const test_support::ChildResult r = test_support::run_in_child([&] {
         for (const auto& [k, v] : sandbox.env()) setenv(k.c_str(), v.c_str(), 1);
         if (root != nullptr) setenv("GUARDIAN_ROOT", root, 1);
@@ -143,8 +140,8 @@ std::string defaults_in(const test_support::Sandbox& sandbox, const std::string&
         std::string error;
         if (!platform::begin_run(&error)) _exit(4);
         const platform::Settings& s = platform::settings();
-        std::printf("%s|%s|%s|%s|%04x", s.root.c_str(), s.volume.c_str(), s.subvolume.c_str(),
-                    s.node.c_str(), s.os_version);
+        std::printf("%s|%s|%s|%s|%04x", s.root.c_str(), s.volume.c_str(), s.subvolume.c_str(), s.node.c_str(),
+                    s.os_version);
     });
     EXPECT_EQ(r.status, 0) << r.err;
     return r.out;
@@ -158,12 +155,9 @@ TEST_F(SettingsTest, DefaultsComeFromTheWorkingDirectory) {
         const char* cwd;
         std::string expected;
     } cases[] = {
-        {"G/data/sub", root + "|DATA|SUB|"},
-        {"G/data/sub/deeper", root + "|SYSTEM|SYSTEM|"},
-        {"G/my-vol/sub", root + "|SYSTEM|SYSTEM|"},
-        {"G/data", root + "|SYSTEM|SYSTEM|"},
-        {"x/y", root + "|SYSTEM|SYSTEM|"},
-        {"", root + "|SYSTEM|SYSTEM|"},
+        {"G/data/sub", root + "|DATA|SUB|"},        {"G/data/sub/deeper", root + "|SYSTEM|SYSTEM|"},
+        {"G/my-vol/sub", root + "|SYSTEM|SYSTEM|"}, {"G/data", root + "|SYSTEM|SYSTEM|"},
+        {"x/y", root + "|SYSTEM|SYSTEM|"},          {"", root + "|SYSTEM|SYSTEM|"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(defaults_in(sandbox, sandbox.path(c.cwd), both).rfind(c.expected, 0), 0u) << c.cwd;
@@ -273,7 +267,15 @@ TEST(CommandLine, IsReadAsACommandInterpreterReadsIt) {
         {{" A,", "B "}, "A, B ", {"A", "B"}, false, false, "", "", "A, B", "A"},
         {{",,X"}, ",,X", {"X"}, false, false, "", "", ",,X", "X"},
         {{"a/b"}, "a/b", {"a/b"}, false, false, "", "", "a/b", "a/b"},
-        {{" /out  $V.S.F /", " A"}, "/out  $V.S.F /  A", {"/out", "$V.S.F", "/", "A"}, true, true, "out", "$V.S.F", "A", "A"},
+        {{" /out  $V.S.F /", " A"},
+         "/out  $V.S.F /  A",
+         {"/out", "$V.S.F", "/", "A"},
+         true,
+         true,
+         "out",
+         "$V.S.F",
+         "A",
+         "A"},
         {{"/OUT a b/X"}, "/OUT a b/X", {"/OUT", "a", "b/X"}, true, true, "OUT", "a b", "X", "X"},
         {{"/OUT .APP.X"}, "/OUT .APP.X", {"/OUT", ".APP.X"}, true, false, "OUT", ".APP.X", "", ""},
         {{"/OUTS F/ A"}, "/OUTS F/ A", {"/OUTS", "F/", "A"}, true, true, "OUTS", "", "A", "A"},
@@ -363,8 +365,8 @@ TEST_F(StartupTest, A529ByteTextFillsTheMessage) {
 }
 
 // What the program's startup procedure saw, printed by the child.
-void print_startup(int16_t* run_unit_control_block, int16_t* pass_through, const int16_t* message,
-                   int16_t length, int16_t match) {
+void print_startup(int16_t* run_unit_control_block, int16_t* pass_through, const int16_t* message, int16_t length,
+                   int16_t match) {
     const char* bytes = reinterpret_cast<const char*>(message);
     std::printf("%d %d %d %d [%s]", run_unit_control_block == nullptr, pass_through == nullptr, match, length,
                 bytes + kTextAt);
@@ -388,7 +390,8 @@ void main_never_entered() { std::printf("entered"); }
     std::string refusal;
     const char* const* const arguments = argv + 1;
     if (!platform::start_run(&refusal) ||
-        !platform::take_command_line(platform::read_command_line({arguments, static_cast<size_t>(argc - 1)}), &refusal)) {
+        !platform::take_command_line(platform::read_command_line({arguments, static_cast<size_t>(argc - 1)}),
+                                     &refusal)) {
         platform::say_own_line(refusal);
         _exit(2);
     }
@@ -527,8 +530,8 @@ TEST_F(CurrentDirectoryTest, IsPwdWhenItNamesTheDirectoryByAPlainAbsolutePath) {
         {linked, nullptr, nullptr, not_pwd},
         {linked, dotted.c_str(), nullptr, not_pwd},
         {linked, dot.c_str(), nullptr, not_pwd},
-        {linked, data.c_str(), nullptr, not_pwd},   // another directory
-        {linked, "self", nullptr, not_pwd},         // names . but is relative
+        {linked, data.c_str(), nullptr, not_pwd}, // another directory
+        {linked, "self", nullptr, not_pwd},       // names . but is relative
         // A root that is relative, or ends in /, is cleaned from the same directory.
         {linked, linked.c_str(), "../../..", through_link},
         {linked, linked.c_str(), root_slash.c_str(), through_link},

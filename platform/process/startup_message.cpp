@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/guardian.h"
 #include "names/names.h"
 #include "names/settings.h"
+#include "platform/guardian.h"
 
 namespace {
 
@@ -54,9 +54,11 @@ bool put_out_name(std::string_view text, char* field, std::string* error) {
         return refuse_with(error, "illegal OUT file name", text);
     platform::complete_name(name);
     if (platform::internal_form(name, field)) return true;
-    if (platform::node_number(name.node) < 0) return refuse_with(error, "OUT file on a node that has no directory", text);
-    return refuse_with(error, "OUT file on a node past the " + std::to_string(platform::kHighestNodeNumber) +
-                                  " that node numbers can name",
+    if (platform::node_number(name.node) < 0)
+        return refuse_with(error, "OUT file on a node that has no directory", text);
+    return refuse_with(error,
+                       "OUT file on a node past the " + std::to_string(platform::kHighestNodeNumber) +
+                           " that node numbers can name",
                        text);
 }
 
@@ -71,8 +73,7 @@ bool read_run_options(const platform::CommandLine& line, char* out_field, std::s
 
 } // namespace
 
-bool platform::build_startup_message(const CommandLine& line, int16_t* message, int16_t* length,
-                                     std::string* error) {
+bool platform::build_startup_message(const CommandLine& line, int16_t* message, int16_t* length, std::string* error) {
     char* bytes = reinterpret_cast<char*>(message);
     std::memset(bytes, 0, kStartupMessageBytes);
     message[0] = -1;

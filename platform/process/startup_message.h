@@ -14,8 +14,7 @@ namespace platform {
 // line that is refused.
 bool build_startup_message(const CommandLine& line, int16_t* message, int16_t* length, std::string* error);
 // The same from the arguments that follow the program name.
-bool build_startup_message(int argc, const char* const* argv, int16_t* message,
-                           int16_t* length, std::string* error);
+bool build_startup_message(int argc, const char* const* argv, int16_t* message, int16_t* length, std::string* error);
 // The same into the message that INITIALIZER hands the program.
 bool keep_startup_message(const CommandLine& line, std::string* error);
 // The OUT name of that message, in the internal form (12 words).

@@ -60,10 +60,10 @@ protected:
         fs::create_symlink("real", box.path("outlink"));
         fs::create_symlink(test_support::flatcmds_bin(), box.path("bin/flatcmds"));
         // The tree an hour older than any listing made here.
-        ASSERT_EQ(run({"/usr/bin/find", box.path(tree_), "-type", "f", "-exec", "/usr/bin/touch", "-d", "-1 hour",
-                       "{}", "+"})
-                      .status,
-                  0);
+        ASSERT_EQ(
+            run({"/usr/bin/find", box.path(tree_), "-type", "f", "-exec", "/usr/bin/touch", "-d", "-1 hour", "{}", "+"})
+                .status,
+            0);
     }
 
     ChildResult run(const std::vector<std::string>& argv) const {
@@ -86,7 +86,7 @@ protected:
     bool listed_whole() const { return box.read(listing_).ends_with("\nRead successful\n"); }
 
     const std::string tree_;
-    const std::string nested_; // three OBEY commands deep
+    const std::string nested_;            // three OBEY commands deep
     std::string listing_ = "listing.txt"; // where the listing lands, below the sandbox
     Sandbox box;
 };
@@ -189,7 +189,8 @@ TEST_P(BuildRuleNamed, NinjaListsAgainWhenAFileItReadChangesOrGoesAway) {
     touch_nested();
     r = run(build);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_NE(r.out.find("[1/1]"), std::string::npos) << "a nested file touched, yet the listing did not run: " << r.out;
+    EXPECT_NE(r.out.find("[1/1]"), std::string::npos)
+        << "a nested file touched, yet the listing did not run: " << r.out;
     EXPECT_EQ(run(build).out, no_work);
 
     fs::remove(box.path(nested_));

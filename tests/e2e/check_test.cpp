@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <set>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,19 +19,19 @@
 
 #include "run_case.h"
 
-using test_support::ChildResult;
-using test_support::Lines;
-using test_support::Sandbox;
 using e2e::Case;
 using e2e::kWholeTree;
-using test_support::Tree;
 using test_support::cat;
 using test_support::chain_files;
+using test_support::ChildResult;
 using test_support::kTryHelp;
+using test_support::Lines;
 using test_support::local;
 using test_support::make_tree;
 using test_support::place;
 using test_support::said;
+using test_support::Sandbox;
+using test_support::Tree;
 
 namespace {
 
@@ -52,7 +52,11 @@ std::string calls_itself(const std::string& file) { return name(file) + " calls 
 const std::string kMemory = "/proc/self/mem";
 
 Case check(const std::string& name, const Tree& tree, const std::string& top, const Lines& out, bool memory = false) {
-    return {.name = name, .tree = tree, .args = {"--check", top}, .out = out, .status = out.empty() ? 0 : 1,
+    return {.name = name,
+            .tree = tree,
+            .args = {"--check", top},
+            .out = out,
+            .status = out.empty() ? 0 : 1,
             .links = memory ? Tree{{local("MEM"), kMemory}} : Tree{}};
 }
 
@@ -73,9 +77,9 @@ std::vector<Case> cases() {
     };
     all.push_back(check("MissingAtTop", {{local("A"), "O MISSING\nO AFTER\n"}}, "A",
                         {place("A", 1) + missing("MISSING"), place("A", 2) + missing("AFTER")}));
-    all.push_back(check("MissingNested", nested("b1\nO MISSING\nO AFTER\n"), "A",
-                        {place("B", 2) + missing("MISSING"), place("B", 3) + missing("AFTER"),
-                         place("A", 3) + missing("AFTER")}));
+    all.push_back(check(
+        "MissingNested", nested("b1\nO MISSING\nO AFTER\n"), "A",
+        {place("B", 2) + missing("MISSING"), place("B", 3) + missing("AFTER"), place("A", 3) + missing("AFTER")}));
     all.push_back(check("IllegalNameAtTop", {{local("A"), "O sub/file\nO AFTER\n"}}, "A",
                         {place("A", 1) + "sub/file: " + kIllegalName, place("A", 2) + missing("AFTER")}));
     all.push_back(check("IllegalNameNested", nested("O a.b.c.d.e\n"), "A",
@@ -84,8 +88,8 @@ std::vector<Case> cases() {
                         {place("A", 2) + calls_itself("A"), place("A", 3) + missing("AFTER")}));
     all.push_back(check("LoopDirectNested", nested("O \\prod.$system.startup.b\n"), "A",
                         {place("B", 1) + calls_itself("B"), place("A", 3) + missing("AFTER")}));
-    all.push_back(check("LoopThroughAnotherAtTop", {{local("A"), "O B\nO AFTER\n"}, {local("B"), "b1\nobey a\n"}},
-                        "A", {place("B", 2) + calls_itself("A"), place("A", 2) + missing("AFTER")}));
+    all.push_back(check("LoopThroughAnotherAtTop", {{local("A"), "O B\nO AFTER\n"}, {local("B"), "b1\nobey a\n"}}, "A",
+                        {place("B", 2) + calls_itself("A"), place("A", 2) + missing("AFTER")}));
     all.push_back(check("LoopThroughAnotherNested", with(nested("O C\n"), {{local("C"), "O B\nc2\n"}}), "A",
                         {place("C", 1) + calls_itself("B"), place("A", 3) + missing("AFTER")}));
     // F1 ... F10 are ten files open at once; F10 obeys three more, the
@@ -111,33 +115,37 @@ std::vector<Case> cases() {
                         {place("A", 1) + missing("M1"), place("A", 2) + calls_itself("A"),
                          place("A", 4) + "sub/x: " + kIllegalName, place("A", 5) + name("A") + ": " + kLineTooLong}));
     // D is reached through B and through C: its fault is one place.
-    all.push_back(check("DiamondSharedFault",
-                        {{local("A"), "O B\nO C\n"}, {local("B"), "O D\n"}, {local("C"), "O D\n"},
-                         {local("D"), "d1\nO MISSING\n"}},
-                        "A", {place("D", 2) + missing("MISSING")}));
+    all.push_back(check(
+        "DiamondSharedFault",
+        {{local("A"), "O B\nO C\n"}, {local("B"), "O D\n"}, {local("C"), "O D\n"}, {local("D"), "d1\nO MISSING\n"}},
+        "A", {place("D", 2) + missing("MISSING")}));
     // L obeys itself, reached through B and through C: one place.
-    all.push_back(check("LoopThroughTwoChains",
-                        {{local("A"), "O B\nO C\n"}, {local("B"), "O L\n"}, {local("C"), "O L\n"}, {local("L"), "O L\n"}},
-                        "A", {place("L", 1) + calls_itself("L")}));
+    all.push_back(
+        check("LoopThroughTwoChains",
+              {{local("A"), "O B\nO C\n"}, {local("B"), "O L\n"}, {local("C"), "O L\n"}, {local("L"), "O L\n"}}, "A",
+              {place("L", 1) + calls_itself("L")}));
     // L obeys B: through B a loop at L, through C one at B, each once.
-    all.push_back(check("LoopMetOtherwiseThroughEachChain",
-                        {{local("A"), "O B\nO C\nO B\nO C\n"}, {local("B"), "O L\n"}, {local("C"), "O L\n"},
-                         {local("L"), "O B\n"}},
-                        "A", {place("L", 1) + calls_itself("B"), place("B", 1) + calls_itself("L")}));
+    all.push_back(check(
+        "LoopMetOtherwiseThroughEachChain",
+        {{local("A"), "O B\nO C\nO B\nO C\n"}, {local("B"), "O L\n"}, {local("C"), "O L\n"}, {local("L"), "O B\n"}},
+        "A", {place("L", 1) + calls_itself("B"), place("B", 1) + calls_itself("L")}));
     // Through F1 the tenth file is F9; through F2, F10.
-    all.push_back(check("DepthReachedFromTwoPlaces", with(chain_files(10, "obey F11\n"), {{local("A"), "O F1\nO F2\nO F1\n"}}),
-                        "A", {place("F9", 2) + kTooDeep, place("F10", 2) + kTooDeep}));
+    all.push_back(check("DepthReachedFromTwoPlaces",
+                        with(chain_files(10, "obey F11\n"), {{local("A"), "O F1\nO F2\nO F1\n"}}), "A",
+                        {place("F9", 2) + kTooDeep, place("F10", 2) + kTooDeep}));
     // B is obeyed twice: its faults, and those below it, once.
-    all.push_back(check("FaultsBelowAFileObeyedTwice",
-                        {{local("A"), "O B\nO B\n"}, {local("B"), "O MISSING\nb2\nO C\nO B\n"}, {local("C"), "O GONE\n"}},
-                        "A",
-                        {place("B", 1) + missing("MISSING"), place("C", 1) + missing("GONE"),
-                         place("B", 4) + calls_itself("B")}));
+    all.push_back(check(
+        "FaultsBelowAFileObeyedTwice",
+        {{local("A"), "O B\nO B\n"}, {local("B"), "O MISSING\nb2\nO C\nO B\n"}, {local("C"), "O GONE\n"}}, "A",
+        {place("B", 1) + missing("MISSING"), place("C", 1) + missing("GONE"), place("B", 4) + calls_itself("B")}));
 
     // Standard error gets what it gets with --tree: here the host-file
     // line after a host path typed as the name.
-    all.push_back({.name = "HostPathTyped", .tree = {{local("A"), "a1\n"}}, .args = {"--check", local("A")},
-                   .out = {"flatcmds: G/SYSTEM/STARTUP/A: " + kIllegalName}, .status = 1,
+    all.push_back({.name = "HostPathTyped",
+                   .tree = {{local("A"), "a1\n"}},
+                   .args = {"--check", local("A")},
+                   .out = {"flatcmds: G/SYSTEM/STARTUP/A: " + kIllegalName},
+                   .status = 1,
                    .err = said({local("A") + " is a host file; its name here is " + name("A")})});
 
     // One OBEY file name, as --tree takes it.
@@ -148,11 +156,16 @@ std::vector<Case> cases() {
              {"FurtherWord", {"A", "B"}},
              {"Help", {"-help"}},
          }) {
-        Case c{.name = what + "Refused", .tree = kWholeTree, .args = {"--check"}, .out = {}, .status = 2, .err = refused};
+        Case c{
+            .name = what + "Refused", .tree = kWholeTree, .args = {"--check"}, .out = {}, .status = 2, .err = refused};
         c.args.insert(c.args.end(), words.begin(), words.end());
         all.push_back(c);
     }
-    all.push_back({.name = "NoName", .tree = kWholeTree, .args = {"--check", " "}, .out = {}, .status = 2,
+    all.push_back({.name = "NoName",
+                   .tree = kWholeTree,
+                   .args = {"--check", " "},
+                   .out = {},
+                   .status = 2,
                    .err = said({"OBEY file name missing"}) + kTryHelp});
     return all;
 }
@@ -169,18 +182,31 @@ TEST(CheckInVim, TheQuickfixListLandsOnEachFault) {
     const std::optional<std::string> vim = test_support::find_in_path("vim");
     if (!vim) GTEST_SKIP() << "vim is not installed: the quickfix list is not tried";
     Sandbox box;
-    make_tree(box, {{local("A"), "O B\nO C\nO D\n"}, {local("B"), "b1\n" + std::string(130, 'x') + "\n"},
-                    {local("C"), "c1\nO MISSING\n"}, {local("D"), "d1\nd2\nO A\n"}});
+    make_tree(box, {{local("A"), "O B\nO C\nO D\n"},
+                    {local("B"), "b1\n" + std::string(130, 'x') + "\n"},
+                    {local("C"), "c1\nO MISSING\n"},
+                    {local("D"), "d1\nd2\nO A\n"}});
     const ChildResult checked = test_support::run_program(test_support::flatcmds_command(box, {"--check", "A"}));
     ASSERT_EQ(checked.status, 1);
     box.write("faults", checked.out);
     // Each entry as file|line|valid|text, into the file qf.
     test_support::Command command = test_support::flatcmds_command(box, {});
-    command.argv = {*vim, "-es", "-N", "-u", "NONE", "-i", "NONE", "-q", "faults", "-c",
-                    "if !has('quickfix') | cquit | endif", "-c",
+    command.argv = {*vim,
+                    "-es",
+                    "-N",
+                    "-u",
+                    "NONE",
+                    "-i",
+                    "NONE",
+                    "-q",
+                    "faults",
+                    "-c",
+                    "if !has('quickfix') | cquit | endif",
+                    "-c",
                     "call writefile(map(getqflist(), {_, e -> bufname(e.bufnr) .. '|' .. e.lnum .. '|' .. e.valid"
                     " .. '|' .. e.text}), 'qf')",
-                    "-c", "qa!"};
+                    "-c",
+                    "qa!"};
     command.env = {{"PATH", "/usr/bin:/bin"}, {"HOME", box.root()}};
 
     const ChildResult r = test_support::run_program(command);
@@ -204,11 +230,16 @@ Tree generated_tree(std::mt19937& rng) {
         std::string text;
         for (int lines = pick(6); lines > 0; --lines) {
             const int kind = pick(100);
-            if (kind < 45) text += "O " + file(pick(files)) + "\n";
-            else if (kind < 52) text += "obey NONE" + std::to_string(pick(3)) + "\n";
-            else if (kind < 55) text += "O bad/name\n";
-            else if (kind < 57) text += kLongLine;
-            else text += "line " + std::to_string(kind) + "\n";
+            if (kind < 45)
+                text += "O " + file(pick(files)) + "\n";
+            else if (kind < 52)
+                text += "obey NONE" + std::to_string(pick(3)) + "\n";
+            else if (kind < 55)
+                text += "O bad/name\n";
+            else if (kind < 57)
+                text += kLongLine;
+            else
+                text += "line " + std::to_string(kind) + "\n";
         }
         const std::string path = i % 3 == 0 ? "G/data/cmds/f" + std::to_string(i) : local("F" + std::to_string(i));
         tree.emplace_back(path, text);

@@ -8,9 +8,9 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -34,17 +34,17 @@
 #include "run_case.h"
 
 namespace fs = std::filesystem;
+using e2e::kWholeTree;
+using test_support::chain_files;
 using test_support::ChildResult;
 using test_support::Command;
-using test_support::Lines;
-using test_support::Sandbox;
-using e2e::kWholeTree;
-using test_support::Tree;
-using test_support::chain_files;
 using test_support::kTryHelp;
+using test_support::Lines;
 using test_support::local;
 using test_support::make_tree;
 using test_support::said;
+using test_support::Sandbox;
+using test_support::Tree;
 
 namespace {
 
@@ -91,9 +91,9 @@ std::vector<std::string> with_depfile(const std::string& file, std::vector<std::
 
 struct Case {
     std::string name;
-    Tree tree;                    // below the root
+    Tree tree;                     // below the root
     std::vector<std::string> args; // after --depfile listing.d
-    std::string depfile = "";     // FILE's text; empty: left as it was
+    std::string depfile = "";      // FILE's text; empty: left as it was
     int status = 0;
     std::string more_err = "";       // on standard error after the listing's own lines
     std::string out = "listing.txt"; // OUT's host file below the sandbox
@@ -108,68 +108,137 @@ std::vector<Case> cases() {
     return {
         // The files read, each once, in the order first opened; every line
         // of the rule but its last continued.
-        {.name = "WholeTree", .tree = kWholeTree, .args = {"A"},
+        {.name = "WholeTree",
+         .tree = kWholeTree,
+         .args = {"A"},
          .depfile = rule("listing.txt", {local("A"), local("B"), local("D"), "G/data/cmds/c"})},
-        {.name = "OneFile", .tree = kWholeTree, .args = {"D"}, .depfile = "listing.txt: \\\n " + local("D") + "\n" +
-                                                                        local("D") + ":\n"},
-        {.name = "FileChain", .tree = kWholeTree, .args = {"D,", "FILECHAIN"}, .depfile = rule("listing.txt", paths({"D"}))},
+        {.name = "OneFile",
+         .tree = kWholeTree,
+         .args = {"D"},
+         .depfile = "listing.txt: \\\n " + local("D") + "\n" + local("D") + ":\n"},
+        {.name = "FileChain",
+         .tree = kWholeTree,
+         .args = {"D,", "FILECHAIN"},
+         .depfile = rule("listing.txt", paths({"D"}))},
         // The target is OUT's host file, also where /OUT names it, made or
         // appended to.
-        {.name = "OutNamedInTheRunOptions", .tree = kWholeTree, .args = {"/OUT $SYSTEM.STARTUP.LISTING/", "D"},
-         .depfile = rule(local("LISTING"), paths({"D"})), .out = local("LISTING"), .redirected = false},
-        {.name = "OutNamedExisting", .tree = {{local("D"), "d1\n"}, {local("LISTING"), "old\n"}},
-         .args = {"/OUT LISTING/", "D"}, .depfile = rule(local("LISTING"), paths({"D"})), .out = local("LISTING"),
+        {.name = "OutNamedInTheRunOptions",
+         .tree = kWholeTree,
+         .args = {"/OUT $SYSTEM.STARTUP.LISTING/", "D"},
+         .depfile = rule(local("LISTING"), paths({"D"})),
+         .out = local("LISTING"),
+         .redirected = false},
+        {.name = "OutNamedExisting",
+         .tree = {{local("D"), "d1\n"}, {local("LISTING"), "old\n"}},
+         .args = {"/OUT LISTING/", "D"},
+         .depfile = rule(local("LISTING"), paths({"D"})),
+         .out = local("LISTING"),
          .redirected = false},
         // A listing that read nothing gets the target alone.
         {.name = "HelpReadsNothing", .tree = kWholeTree, .args = {"-H"}, .depfile = "listing.txt:\n"},
-        {.name = "WrongParametersReadNothing", .tree = kWholeTree, .args = {"A", "X"}, .depfile = "listing.txt:\n",
+        {.name = "WrongParametersReadNothing",
+         .tree = kWholeTree,
+         .args = {"A", "X"},
+         .depfile = "listing.txt:\n",
          .status = 2},
         {.name = "NoNameReadsNothing", .tree = kWholeTree, .args = {" "}, .depfile = "listing.txt:\n", .status = 2},
         // Where the listing stopped because a command file does not exist
         // (11, 14, 18), its host path comes last: the parts that exist as
         // on the host, the rest in lower case.
-        {.name = "NestedFileMissing", .tree = {{local("A"), "a1\nobey b\n"}, {local("B"), "O MISSING\n"}},
-         .args = {"A"}, .depfile = rule("listing.txt", paths({"A", "B", "MISSING"})), .status = 1},
-        {.name = "OutermostFileMissing", .tree = kWholeTree, .args = {"MISSING"},
-         .depfile = rule("listing.txt", paths({"MISSING"})), .status = 1},
-        {.name = "MissingFileInAnUpperCaseHostDirectory", .tree = {{local("A"), "O $data.cmds.gone\n"}, {"G/DATA/Cmds/", ""}},
-         .args = {"A"}, .depfile = rule("listing.txt", {local("A"), "G/DATA/Cmds/gone"}), .status = 1},
-        {.name = "MissingVolume", .tree = {{local("A"), "O $novol.x.y\n"}}, .args = {"A"},
-         .depfile = rule("listing.txt", {local("A"), "G/novol/x/y"}), .status = 1},
-        {.name = "MissingNode", .tree = {{local("A"), "O \\nonode.$v.s.f\n"}}, .args = {"A"},
-         .depfile = rule("listing.txt", {local("A"), "E/nonode/G/v/s/f"}), .status = 1},
+        {.name = "NestedFileMissing",
+         .tree = {{local("A"), "a1\nobey b\n"}, {local("B"), "O MISSING\n"}},
+         .args = {"A"},
+         .depfile = rule("listing.txt", paths({"A", "B", "MISSING"})),
+         .status = 1},
+        {.name = "OutermostFileMissing",
+         .tree = kWholeTree,
+         .args = {"MISSING"},
+         .depfile = rule("listing.txt", paths({"MISSING"})),
+         .status = 1},
+        {.name = "MissingFileInAnUpperCaseHostDirectory",
+         .tree = {{local("A"), "O $data.cmds.gone\n"}, {"G/DATA/Cmds/", ""}},
+         .args = {"A"},
+         .depfile = rule("listing.txt", {local("A"), "G/DATA/Cmds/gone"}),
+         .status = 1},
+        {.name = "MissingVolume",
+         .tree = {{local("A"), "O $novol.x.y\n"}},
+         .args = {"A"},
+         .depfile = rule("listing.txt", {local("A"), "G/novol/x/y"}),
+         .status = 1},
+        {.name = "MissingNode",
+         .tree = {{local("A"), "O \\nonode.$v.s.f\n"}},
+         .args = {"A"},
+         .depfile = rule("listing.txt", {local("A"), "E/nonode/G/v/s/f"}),
+         .status = 1},
         // Other early ends add nothing: the file that calls itself was read,
         // and an eleventh file, an illegal name or a directory is no missing
         // file.
-        {.name = "Loop", .tree = {{local("A"), "obey b\n"}, {local("B"), "O a\n"}}, .args = {"A"},
-         .depfile = rule("listing.txt", paths({"A", "B"})), .status = 1},
-        {.name = "EleventhFileMissingToo", .tree = chain_files(10, "obey F11\n"), .args = {"F1"},
+        {.name = "Loop",
+         .tree = {{local("A"), "obey b\n"}, {local("B"), "O a\n"}},
+         .args = {"A"},
+         .depfile = rule("listing.txt", paths({"A", "B"})),
+         .status = 1},
+        {.name = "EleventhFileMissingToo",
+         .tree = chain_files(10, "obey F11\n"),
+         .args = {"F1"},
          .depfile = rule("listing.txt", paths({"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10"})),
          .status = 1},
-        {.name = "IllegalName", .tree = {{local("A"), "obey sub/file\n"}}, .args = {"A"},
-         .depfile = rule("listing.txt", paths({"A"})), .status = 1},
-        {.name = "ObeyADirectory", .tree = {{local("A"), "obey dir\n"}, {local("DIR") + "/", ""}}, .args = {"A"},
-         .depfile = rule("listing.txt", paths({"A"})), .status = 1},
-        {.name = "LineTooLong", .tree = {{local("A"), "obey b\n"}, {local("B"), std::string(124, 'y') + "\n"}},
-         .args = {"A"}, .depfile = rule("listing.txt", paths({"A", "B"})), .status = 1},
+        {.name = "IllegalName",
+         .tree = {{local("A"), "obey sub/file\n"}},
+         .args = {"A"},
+         .depfile = rule("listing.txt", paths({"A"})),
+         .status = 1},
+        {.name = "ObeyADirectory",
+         .tree = {{local("A"), "obey dir\n"}, {local("DIR") + "/", ""}},
+         .args = {"A"},
+         .depfile = rule("listing.txt", paths({"A"})),
+         .status = 1},
+        {.name = "LineTooLong",
+         .tree = {{local("A"), "obey b\n"}, {local("B"), std::string(124, 'y') + "\n"}},
+         .args = {"A"},
+         .depfile = rule("listing.txt", paths({"A", "B"})),
+         .status = 1},
         // Make's special characters in the raw path, the target's too: a
         // blank, #, : and $.
-        {.name = "EscapedInTheRootsName", .tree = {{local("A"), "a1\n"}}, .args = {"A"},
-         .depfile = rule("out\\ put\\#1\\:$$x", {"r\\ o\\#o\\:t$$s/" + local("A")}), .out = "out put#1:$x",
+        {.name = "EscapedInTheRootsName",
+         .tree = {{local("A"), "a1\n"}},
+         .args = {"A"},
+         .depfile = rule("out\\ put\\#1\\:$$x", {"r\\ o\\#o\\:t$$s/" + local("A")}),
+         .out = "out put#1:$x",
          .root = "r o#o:t$s"},
-        {.name = "KeptInTheRootsName", .tree = {{local("A"), "a1\n"}}, .args = {"A"},
-         .depfile = rule("listing.txt", {"r+o,o@t~s_-.\xc3\xa9/" + local("A")}), .root = "r+o,o@t~s_-.\xc3\xa9"},
+        {.name = "KeptInTheRootsName",
+         .tree = {{local("A"), "a1\n"}},
+         .args = {"A"},
+         .depfile = rule("listing.txt", {"r+o,o@t~s_-.\xc3\xa9/" + local("A")}),
+         .root = "r+o,o@t~s_-.\xc3\xa9"},
         // A path that no escape lets both make and Ninja read back: FILE is
         // left as it was, the line says why, and the status is 1 where it
         // would be 0; the target is judged first.
-        {.name = "NewlineInAPath", .tree = {{local("A"), "a1\n"}}, .args = {"A"}, .status = 1,
-         .more_err = said({"listing.d not written: r\\no/" + local("A") + not_written}), .root = "r\no"},
-        {.name = "RefusedByteInTheTargetFirst", .tree = {{local("A"), "a1\n"}}, .args = {"A"}, .status = 1,
-         .more_err = said({"listing.d not written: list;ing" + not_written}), .out = "list;ing", .root = "r=o"},
-        {.name = "RefusedByteInAListingThatStoppedShort", .tree = {{local("A"), "O missing\n"}}, .args = {"A"},
-         .status = 1, .more_err = said({"listing.d not written: r|o/" + local("A") + not_written}), .root = "r|o"},
-        {.name = "RefusedByteInTheMissingFile", .tree = {{"G/", ""}}, .args = {"MISSING"}, .status = 1,
-         .more_err = said({"listing.d not written: r;o/" + local("MISSING") + not_written}), .root = "r;o"},
+        {.name = "NewlineInAPath",
+         .tree = {{local("A"), "a1\n"}},
+         .args = {"A"},
+         .status = 1,
+         .more_err = said({"listing.d not written: r\\no/" + local("A") + not_written}),
+         .root = "r\no"},
+        {.name = "RefusedByteInTheTargetFirst",
+         .tree = {{local("A"), "a1\n"}},
+         .args = {"A"},
+         .status = 1,
+         .more_err = said({"listing.d not written: list;ing" + not_written}),
+         .out = "list;ing",
+         .root = "r=o"},
+        {.name = "RefusedByteInAListingThatStoppedShort",
+         .tree = {{local("A"), "O missing\n"}},
+         .args = {"A"},
+         .status = 1,
+         .more_err = said({"listing.d not written: r|o/" + local("A") + not_written}),
+         .root = "r|o"},
+        {.name = "RefusedByteInTheMissingFile",
+         .tree = {{"G/", ""}},
+         .args = {"MISSING"},
+         .status = 1,
+         .more_err = said({"listing.d not written: r;o/" + local("MISSING") + not_written}),
+         .root = "r;o"},
     };
 }
 
@@ -228,7 +297,8 @@ TEST(DepfileBytes, EachByteIsKeptEscapedOrRefused) {
         box.write(root + "/" + local("A"), "a1\n");
         box.write("listing.d", kOldDepfile);
 
-        const ChildResult r = test_support::run_program(command_in(box, {"--depfile", "listing.d", "A"}, "listing.txt", root));
+        const ChildResult r =
+            test_support::run_program(command_in(box, {"--depfile", "listing.d", "A"}, "listing.txt", root));
 
         const bool written = byte >= 128 || kept.find(c) != std::string::npos || escaped.find(c) != std::string::npos;
         EXPECT_EQ(r.status, written ? 0 : 1);
@@ -250,16 +320,30 @@ TEST(DepfileTarget, IsOutFromThePhysicalCurrentDirectory) {
     fs::create_symlink(box.path("real"), box.path("ln"));
     struct Row {
         std::string what;
-        std::string cwd;  // below the sandbox, as PWD names it
+        std::string cwd; // below the sandbox, as PWD names it
         std::vector<std::string> args;
         std::string out;  // standard output's file below the sandbox; empty: /OUT
         std::string root; // below the sandbox; empty: the sandbox
         std::string depfile;
     };
     const Row rows[] = {
-        {"standard output above", "real/sub", {"A"}, "real/listing.txt", "", rule("../listing.txt", {box.path(local("A"))})},
-        {"standard output through a link", "ln", {"A"}, "ln/listing.txt", "", rule("listing.txt", {box.path(local("A"))})},
-        {"/OUT under a root named through a link", "real", {"/OUT LISTING/", "A"}, "", "ln",
+        {"standard output above",
+         "real/sub",
+         {"A"},
+         "real/listing.txt",
+         "",
+         rule("../listing.txt", {box.path(local("A"))})},
+        {"standard output through a link",
+         "ln",
+         {"A"},
+         "ln/listing.txt",
+         "",
+         rule("listing.txt", {box.path(local("A"))})},
+        {"/OUT under a root named through a link",
+         "real",
+         {"/OUT LISTING/", "A"},
+         "",
+         "ln",
          rule(local("LISTING"), {box.path("ln/" + local("A"))})},
     };
     make_tree(box, {{"real/" + local("A"), "a1\n"}});
@@ -287,8 +371,10 @@ TEST(DepfileNotWritten, SaysTheErrorAndLeavesNoNewFile) {
     };
     const Row rows[] = {
         {"nodir/listing.d", "A", 1, "flatcmds: --depfile nodir/listing.d: error 11 (no such file or subvolume)\n"},
-        {"dir", "A", 1, "flatcmds: --depfile dir: error 2 (not an EDIT file: a directory, FIFO, socket, device or process)\n"},
-        {"dir", "MISSING", 1, "flatcmds: --depfile dir: error 2 (not an EDIT file: a directory, FIFO, socket, device or process)\n"},
+        {"dir", "A", 1,
+         "flatcmds: --depfile dir: error 2 (not an EDIT file: a directory, FIFO, socket, device or process)\n"},
+        {"dir", "MISSING", 1,
+         "flatcmds: --depfile dir: error 2 (not an EDIT file: a directory, FIFO, socket, device or process)\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.file + " " + row.obey);
@@ -297,7 +383,8 @@ TEST(DepfileNotWritten, SaysTheErrorAndLeavesNoNewFile) {
         const ChildResult plain = test_support::run_program(command_in(box, {row.obey}, "listing.txt"));
         const std::set<std::string> files = test_support::host_files(box.root());
 
-        const ChildResult r = test_support::run_program(command_in(box, with_depfile(row.file, {row.obey}), "listing.txt"));
+        const ChildResult r =
+            test_support::run_program(command_in(box, with_depfile(row.file, {row.obey}), "listing.txt"));
 
         EXPECT_EQ(r.status, row.status);
         EXPECT_EQ(r.err, plain.err + row.said);
@@ -360,8 +447,14 @@ TEST(DepfileRefused, BeforeOutIsOpenedWithNothingMade) {
         {"nothing after FILE", {"--depfile", "listing.d"}, {}, words},
         {"a host option after FILE", {"--depfile", "listing.d", "--tree", "A"}, {}, words},
         {"a host option after blanks", {"--depfile", "listing.d", " --files A"}, {}, words},
-        {"a malformed setting first", {"--depfile"}, {}, "flatcmds: GUARDIAN_OSVERSION", {{"GUARDIAN_OSVERSION", "L100"}}},
-        {"an unknown run option first", {"--depfile", "listing.d", "/BAD/", "A"}, pipe_out,
+        {"a malformed setting first",
+         {"--depfile"},
+         {},
+         "flatcmds: GUARDIAN_OSVERSION",
+         {{"GUARDIAN_OSVERSION", "L100"}}},
+        {"an unknown run option first",
+         {"--depfile", "listing.d", "/BAD/", "A"},
+         pipe_out,
          "flatcmds: unknown run option: BAD\n"},
         {"standard output a pipe", {"--depfile", "listing.d", "A"}, pipe_out, not_a_file},
         {"standard output a device", {"--depfile", "listing.d", "A"}, device_out, not_a_file},
@@ -369,11 +462,16 @@ TEST(DepfileRefused, BeforeOutIsOpenedWithNothingMade) {
         {"/OUT the spooler", {"--depfile", "listing.d", "/OUT $S.#LP/", "A"}, {}, not_a_file},
         {"/OUT a process", {"--depfile", "listing.d", "/OUT $ZPROC/", "A"}, {}, not_a_file},
         {"/OUT a device", {"--depfile", "listing.d", "/OUT NULL/", "A"}, {}, not_a_file},
-        {"FILE standard output's file", {"--depfile", "listing.txt", "A"}, output_to(box.path("listing.txt")),
+        {"FILE standard output's file",
+         {"--depfile", "listing.txt", "A"},
+         output_to(box.path("listing.txt")),
          is_out("listing.txt")},
-        {"FILE standard output's file by another path", {"--depfile", "G/../listing.txt", "A"},
-         output_to(box.path("listing.txt")), is_out("G/../listing.txt")},
-        {"FILE standard output's file by a hard link", {"--depfile", "hard", "A"},
+        {"FILE standard output's file by another path",
+         {"--depfile", "G/../listing.txt", "A"},
+         output_to(box.path("listing.txt")),
+         is_out("G/../listing.txt")},
+        {"FILE standard output's file by a hard link",
+         {"--depfile", "hard", "A"},
          [&box] {
              output_to(box.path("listing.txt"))();
              if (link(box.path("listing.txt").c_str(), box.path("hard").c_str()) != 0) _exit(121);
@@ -381,17 +479,23 @@ TEST(DepfileRefused, BeforeOutIsOpenedWithNothingMade) {
          is_out("hard")},
         {"FILE /OUT's existing file", {"--depfile", local("OLD"), "/OUT OLD/", "A"}, {}, is_out(local("OLD"))},
         {"FILE /OUT's file not yet made", {"--depfile", local("NEW"), "/OUT NEW/", "A"}, {}, is_out(local("NEW"))},
-        {"FILE /OUT's file not yet made, through a link", {"--depfile", "ln/startup/new", "/OUT NEW/", "A"}, {},
+        {"FILE /OUT's file not yet made, through a link",
+         {"--depfile", "ln/startup/new", "/OUT NEW/", "A"},
+         {},
          is_out("ln/startup/new")},
         // OUT in a subvolume not made yet, which the stand-in would make:
         // judged on the path it would make, however FILE spells it.
-        {"FILE /OUT's file in a new subvolume", {"--depfile", "G/system/newsub/listing", "/OUT NEWSUB.LISTING/", "A"},
-         {}, is_out("G/system/newsub/listing")},
+        {"FILE /OUT's file in a new subvolume",
+         {"--depfile", "G/system/newsub/listing", "/OUT NEWSUB.LISTING/", "A"},
+         {},
+         is_out("G/system/newsub/listing")},
         {"FILE /OUT's file in a new subvolume, a slash repeated",
-         {"--depfile", box.path("G/system//newsub/listing"), "/OUT NEWSUB.LISTING/", "A"}, {},
+         {"--depfile", box.path("G/system//newsub/listing"), "/OUT NEWSUB.LISTING/", "A"},
+         {},
          is_out(box.path("G/system//newsub/listing"))},
         {"FILE /OUT's file in a new subvolume, by ..",
-         {"--depfile", "G/system/startup/../newsub/listing", "/OUT NEWSUB.LISTING/", "A"}, {},
+         {"--depfile", "G/system/startup/../newsub/listing", "/OUT NEWSUB.LISTING/", "A"},
+         {},
          is_out("G/system/startup/../newsub/listing")},
         {"FILE a symbolic link to /OUT's file", {"--depfile", "old-link", "/OUT OLD/", "A"}, {}, is_out("old-link")},
         {"/OUT a FIFO", {"--depfile", "listing.d", "/OUT FIFO/", "A"}, {}, not_a_file},
@@ -457,7 +561,8 @@ TEST(DepfileOutCannotBeOpened, EndsAsWithoutItAndLeavesFile) {
     box.write("listing.d", kOldDepfile);
     const ChildResult plain = test_support::run_program(test_support::flatcmds_command(box, {"/OUT DIR/", "A"}));
 
-    const ChildResult r = test_support::run_program(test_support::flatcmds_command(box, {"--depfile", "listing.d", "/OUT DIR/", "A"}));
+    const ChildResult r =
+        test_support::run_program(test_support::flatcmds_command(box, {"--depfile", "listing.d", "/OUT DIR/", "A"}));
 
     EXPECT_EQ(r.status, plain.status);
     EXPECT_EQ(r.status, 1);

@@ -29,11 +29,11 @@
 namespace fs = std::filesystem;
 using test_support::ChildResult;
 using test_support::Command;
-using test_support::Sandbox;
 using test_support::kTryHelp;
 using test_support::local;
 using test_support::make_tree;
 using test_support::said;
+using test_support::Sandbox;
 
 namespace {
 
@@ -93,10 +93,16 @@ std::vector<Case> cases() {
         {.name = "WrongParameters", .args = {"A", "X"}, .replaced = false, .status = 2},
         {.name = "NoName", .args = {" "}, .replaced = false, .status = 2},
         // A file-size limit loses the listing's last lines.
-        {.name = "LostWrite", .args = {"A"}, .replaced = false, .status = 1,
+        {.name = "LostWrite",
+         .args = {"A"},
+         .replaced = false,
+         .status = 1,
          .more_err = said({"OUT is incomplete: error 45 (disk full or file too large)"}),
          .prepare = [small] { setrlimit(RLIMIT_FSIZE, &small); }},
-        {.name = "DepfileNotWritten", .args = {"--depfile", "nodir/listing.d", "A"}, .replaced = false, .status = 1,
+        {.name = "DepfileNotWritten",
+         .args = {"--depfile", "nodir/listing.d", "A"},
+         .replaced = false,
+         .status = 1,
          .more_err = said({"--depfile nodir/listing.d: error 11 (no such file or subvolume)"})},
         {.name = "DepfileWritten", .args = {"--depfile", "listing.d", "A"}, .replaced = true, .status = 0},
     };
@@ -146,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, Output, testing::ValuesIn(cases()),
 // options, with nothing made and FILE as it was.
 TEST(OutputRefused, WithNothingMade) {
     const std::string words = "flatcmds: --output takes a file name and then a listing's command line\n" + kTryHelp;
-    const std::string depfile_words = "flatcmds: --depfile takes a file name and then a listing's command line\n" + kTryHelp;
+    const std::string depfile_words =
+        "flatcmds: --depfile takes a file name and then a listing's command line\n" + kTryHelp;
     struct Row {
         std::string what;
         std::vector<std::string> args;
@@ -165,16 +172,23 @@ TEST(OutputRefused, WithNothingMade) {
         {"nothing after --depfile's FILE", {"--output", "listing.txt", "--depfile", "l.d"}, depfile_words},
         {"--depfile FILE that begins with --", {"--depfile", "--output", "x", "A"}, depfile_words},
         {"a malformed setting first", {"--output"}, "flatcmds: GUARDIAN_OSVERSION", {{"GUARDIAN_OSVERSION", "L100"}}},
-        {"an unknown run option first", {"--output", "listing.txt", "/BAD/", "A"}, "flatcmds: unknown run option: BAD\n"},
-        {"/OUT", {"--output", "listing.txt", "/OUT LISTING/", "A"},
+        {"an unknown run option first",
+         {"--output", "listing.txt", "/BAD/", "A"},
+         "flatcmds: unknown run option: BAD\n"},
+        {"/OUT",
+         {"--output", "listing.txt", "/OUT LISTING/", "A"},
          "flatcmds: --output and /OUT both name OUT\n" + kTryHelp},
-        {"/OUT after --depfile", {"--depfile", "l.d", "--output", "listing.txt", "/OUT LISTING/", "A"},
+        {"/OUT after --depfile",
+         {"--depfile", "l.d", "--output", "listing.txt", "/OUT LISTING/", "A"},
          "flatcmds: --output and /OUT both name OUT\n" + kTryHelp},
-        {"--depfile FILE that is FILE", {"--output", "listing.txt", "--depfile", "listing.txt", "A"},
+        {"--depfile FILE that is FILE",
+         {"--output", "listing.txt", "--depfile", "listing.txt", "A"},
          "flatcmds: --depfile listing.txt is OUT\n" + kTryHelp},
         {"--depfile FILE that is FILE by another path, FILE not made",
-         {"--depfile", "G/../new.txt", "--output", "new.txt", "A"}, "flatcmds: --depfile G/../new.txt is OUT\n" + kTryHelp},
-        {"FILE no regular file, with --depfile", {"--depfile", "l.d", "--output", "fifo", "A"},
+         {"--depfile", "G/../new.txt", "--output", "new.txt", "A"},
+         "flatcmds: --depfile G/../new.txt is OUT\n" + kTryHelp},
+        {"FILE no regular file, with --depfile",
+         {"--depfile", "l.d", "--output", "fifo", "A"},
          "flatcmds: --depfile needs OUT to be a file\n" + kTryHelp},
     };
     for (const Row& row : rows) {
@@ -270,7 +284,8 @@ TEST(OutputThroughLinks, ReplacesTheFileALinkLeadsTo) {
             if (row.replaced) {
                 EXPECT_EQ(box.read("real/sub/listing.txt"), listing);
             }
-            EXPECT_EQ(entries(box.path("real/sub")), row.replaced ? std::set<std::string>{"listing.txt"} : std::set<std::string>{});
+            EXPECT_EQ(entries(box.path("real/sub")),
+                      row.replaced ? std::set<std::string>{"listing.txt"} : std::set<std::string>{});
             EXPECT_EQ(entries(box.path("other")), std::set<std::string>{"first"});
         }
     }
@@ -366,7 +381,8 @@ TEST(OutputName, OfTheLongestLengthWorks) {
     const std::string file(255, 'n');
     box.write(file, kOld);
 
-    const ChildResult r = test_support::run_program(command_in(box, {"--output", file, "--depfile", "d" + file.substr(1), "A"}));
+    const ChildResult r =
+        test_support::run_program(command_in(box, {"--output", file, "--depfile", "d" + file.substr(1), "A"}));
 
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(box.read(file).ends_with("Read successful\n"));
@@ -396,7 +412,8 @@ TEST(OutputDepfileTarget, IsFileAsTyped) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.file);
 
-        const ChildResult r = test_support::run_program(command_in(box, {"--depfile", "l.d", "--output", row.file, "A"}));
+        const ChildResult r =
+            test_support::run_program(command_in(box, {"--depfile", "l.d", "--output", row.file, "A"}));
 
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_TRUE(box.read("l.d").starts_with(row.target + ": \\\n " + local("A") + " \\\n")) << box.read("l.d");
@@ -424,7 +441,8 @@ TEST(OutputDepfileTarget, StandardOutputIsNotJudged) {
 off_t new_file_size(const std::string& dir) {
     for (const auto& entry : fs::directory_iterator(dir)) {
         struct stat st;
-        if (entry.path().filename().string().starts_with(".") && stat(entry.path().c_str(), &st) == 0) return st.st_size;
+        if (entry.path().filename().string().starts_with(".") && stat(entry.path().c_str(), &st) == 0)
+            return st.st_size;
     }
     return 0;
 }
@@ -436,7 +454,8 @@ off_t new_file_size(const std::string& dir) {
 TEST(OutputEndedBySignal, LeavesFileAsItWas) {
     Sandbox box;
     std::string big;
-    for (int i = 0; i < 4000; ++i) big += "COMMENT a line of the big file, long enough to take some room " + std::to_string(i) + "\n";
+    for (int i = 0; i < 4000; ++i)
+        big += "COMMENT a line of the big file, long enough to take some room " + std::to_string(i) + "\n";
     std::string top;
     for (int i = 0; i < 400; ++i) top += "obey big\n";
     make_tree(box, {{local("TOP"), top}, {local("BIG"), big}});

@@ -66,7 +66,8 @@ void expect_run(const Case& c) {
         files.insert(c.out_file);
     }
     Lines got = out_lines(out);
-    if (c.tail && got.size() > expected.size()) got.erase(got.begin(), got.end() - static_cast<std::ptrdiff_t>(expected.size()));
+    if (c.tail && got.size() > expected.size())
+        got.erase(got.begin(), got.end() - static_cast<std::ptrdiff_t>(expected.size()));
     EXPECT_EQ(got, fill_any_rest(expected, got));
     EXPECT_EQ(test_support::host_files(root), files) << "files made or lost by the run";
 }

@@ -29,11 +29,11 @@ struct Case {
     // line that holds this text.
     std::optional<std::string> err = std::nullopt;
     std::map<std::string, std::string> env = {}; // settings over the sandbox's
-    std::string out_file = ""; // OUT is this host file, and stdout stays empty
-    bool tail = false;         // `out` is the end of OUT only
-    std::string input = "";    // standard input; empty: /dev/null
-    bool terminal = false;     // standard output is a pseudo-terminal
-    Tree links = {};           // symbolic links below the root, each with what it leads to
+    std::string out_file = "";                   // OUT is this host file, and stdout stays empty
+    bool tail = false;                           // `out` is the end of OUT only
+    std::string input = "";                      // standard input; empty: /dev/null
+    bool terminal = false;                       // standard output is a pseudo-terminal
+    Tree links = {};                             // symbolic links below the root, each with what it leads to
 };
 
 inline void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }

@@ -27,17 +27,17 @@
 #include "run_case.h"
 
 namespace fs = std::filesystem;
-using test_support::ChildResult;
-using test_support::Command;
-using test_support::Lines;
-using test_support::Sandbox;
 using test_support::cat;
 using test_support::chain_files;
+using test_support::ChildResult;
+using test_support::Command;
+using test_support::kTryHelp;
+using test_support::Lines;
 using test_support::local;
+using test_support::make_tree;
 using test_support::place;
 using test_support::said;
-using test_support::kTryHelp;
-using test_support::make_tree;
+using test_support::Sandbox;
 
 namespace {
 
@@ -55,7 +55,8 @@ std::string name(const std::string& file) { return "$SYSTEM.STARTUP." + file; }
 // A tree line: the file's name indented by its level, and for a nested file
 // the line of its OBEY command in the file above it.
 std::string opened(int level, const std::string& file, int line = 0) {
-    return std::string(static_cast<size_t>(2 * level), ' ') + name(file) + (line > 0 ? "  line " + std::to_string(line) : "");
+    return std::string(static_cast<size_t>(2 * level), ' ') + name(file) +
+           (line > 0 ? "  line " + std::to_string(line) : "");
 }
 
 // The last line of a tree that stopped short, below a file at `level`.
@@ -93,9 +94,14 @@ std::string chain_stopped_at(int n, const std::string& words) {
 // where the listing stopped short, the tree's last line and the lines that
 // --files leaves on standard error.
 void both(std::vector<Case>& all, const std::string& name, const Tree& tree, const std::string& file,
-          const Lines& tree_lines, const Lines& files, int status = 0, const std::optional<std::string>& files_err = std::nullopt) {
+          const Lines& tree_lines, const Lines& files, int status = 0,
+          const std::optional<std::string>& files_err = std::nullopt) {
     all.push_back({.name = name + "Tree", .tree = tree, .args = {"--tree", file}, .out = tree_lines, .status = status});
-    all.push_back({.name = name + "Files", .tree = tree, .args = {"--files", file}, .out = files, .status = status,
+    all.push_back({.name = name + "Files",
+                   .tree = tree,
+                   .args = {"--files", file},
+                   .out = files,
+                   .status = status,
                    .err = files_err});
 }
 
@@ -141,13 +147,15 @@ std::vector<Case> cases() {
          {opened(0, "A"), opened(1, "B", 1), stopped(1, 3, name("B") + ": " + kLineTooLong)}, paths({"A", "B"}), 1,
          said({place("B", 3) + name("B") + ": " + kLineTooLong, place("A", 1) + "obeyed from here"}));
     const Tree top_too_long = {{local("A"), "a1\n" + std::string(124, 'y') + "\n"}};
-    both(all, "LineTooLongOutermost", top_too_long, "A", {opened(0, "A"), stopped(0, 2, name("A") + ": " + kLineTooLong)},
-         paths({"A"}), 1, said({place("A", 2) + name("A") + ": " + kLineTooLong}));
+    both(all, "LineTooLongOutermost", top_too_long, "A",
+         {opened(0, "A"), stopped(0, 2, name("A") + ": " + kLineTooLong)}, paths({"A"}), 1,
+         said({place("A", 2) + name("A") + ": " + kLineTooLong}));
     both(all, "OutermostFileMissing", kWholeTree, "NOSUCH", {name("NOSUCH") + ": " + kNoSuchFile}, {}, 1,
          said({name("NOSUCH") + ": " + kNoSuchFile}));
     both(all, "UnresolvableName", kWholeTree, "a.b.c.d.e", {"A.B.C.D.E: " + kIllegalName}, {}, 1,
          said({"A.B.C.D.E: " + kIllegalName}));
-    both(all, "EmptyName", kWholeTree, ",", {"(empty name): " + kIllegalName}, {}, 1, said({"(empty name): " + kIllegalName}));
+    both(all, "EmptyName", kWholeTree, ",", {"(empty name): " + kIllegalName}, {}, 1,
+         said({"(empty name): " + kIllegalName}));
     const Tree nested_unresolvable = {{local("A"), "a1\nobey sub/file\n"}};
     both(all, "UnresolvableNestedName", nested_unresolvable, "A",
          {opened(0, "A"), stopped(0, 2, "sub/file: " + kIllegalName)}, paths({"A"}), 1,
@@ -166,15 +174,24 @@ std::vector<Case> cases() {
     };
     for (const auto& [name, words] : refused)
         for (const std::string option : {"--tree", "--files"}) {
-            Case c{.name = name + (option == "--tree" ? "RefusedByTree" : "RefusedByFiles"), .tree = kWholeTree,
-                   .args = {option}, .out = {}, .status = 2, .err = "flatcmds: " + option + " takes one OBEY file name\n" + kTryHelp};
+            Case c{.name = name + (option == "--tree" ? "RefusedByTree" : "RefusedByFiles"),
+                   .tree = kWholeTree,
+                   .args = {option},
+                   .out = {},
+                   .status = 2,
+                   .err = "flatcmds: " + option + " takes one OBEY file name\n" + kTryHelp};
             c.args.insert(c.args.end(), words.begin(), words.end());
             all.push_back(c);
         }
     // No name at all is the listing's own refusal.
     const std::string name_missing = said({"OBEY file name missing"}) + kTryHelp;
-    all.push_back({.name = "NoNameTree", .tree = kWholeTree, .args = {"--tree"}, .out = {}, .status = 2, .err = name_missing});
-    all.push_back({.name = "NoNameFiles", .tree = kWholeTree, .args = {"--files", " "}, .out = {}, .status = 2,
+    all.push_back(
+        {.name = "NoNameTree", .tree = kWholeTree, .args = {"--tree"}, .out = {}, .status = 2, .err = name_missing});
+    all.push_back({.name = "NoNameFiles",
+                   .tree = kWholeTree,
+                   .args = {"--files", " "},
+                   .out = {},
+                   .status = 2,
                    .err = name_missing});
     // A trailing comma is no further word.
     all.push_back({.name = "NameAndComma", .tree = kWholeTree, .args = {"--files", "D,"}, .out = paths({"D"})});
@@ -265,8 +282,7 @@ TEST(WhatItReadAsItReads, ShowsItsLinesBeforeTheTreeEnds) {
         int ends[2];
         ASSERT_EQ(pipe(ends), 0);
         ASSERT_EQ(fcntl(ends[1], F_SETPIPE_SZ, kPipeBytes), kPipeBytes);
-        test_support::Program program(test_support::flatcmds_command(box, {row.option, "TOP"}),
-                                      {.stdout_fd = ends[1]});
+        test_support::Program program(test_support::flatcmds_command(box, {row.option, "TOP"}), {.stdout_fd = ends[1]});
         close(ends[1]);
 
         const std::string first = first_line(ends[0]);
@@ -315,9 +331,8 @@ TEST(WhatItReadIntoOnePipe, TwoRunsNeverMergeTheirLines) {
             EXPECT_EQ(one.wait().status, 0);
             EXPECT_EQ(two.wait().status, 0);
             EXPECT_EQ(lines.size(), 2u * (kFiles + 1));
-            const auto merged = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
-                return whole.count(line) == 0;
-            });
+            const auto merged = std::find_if(lines.begin(), lines.end(),
+                                             [&](const std::string& line) { return whole.count(line) == 0; });
             EXPECT_TRUE(merged == lines.end()) << *merged;
         }
     }
@@ -342,12 +357,21 @@ TEST(WhatItReadWritten, AFailedWriteToStandardOutputIsSaid) {
     const std::vector<Row> rows = {
         {"--tree, standard output closed", {"--tree", "A"}, closed, 1, not_open},
         {"--files, standard output closed", {"--files", "A"}, closed, 1, not_open},
-        {"--files, standard output full", {"--files", "A"}, full, 1,
+        {"--files, standard output full",
+         {"--files", "A"},
+         full,
+         1,
          "flatcmds: standard output: error 45 (disk full or file too large)\n"},
-        {"--files of a listing that stopped short, closed", {"--files", "M"}, closed, 1,
+        {"--files of a listing that stopped short, closed",
+         {"--files", "M"},
+         closed,
+         1,
          said({place("M", 1) + name("MISSING") + ": " + kNoSuchFile}) + not_open},
         {"--check of a faulty tree, standard output closed", {"--check", "M"}, closed, 1, not_open},
-        {"--check of a faulty tree, standard output full", {"--check", "M"}, full, 1,
+        {"--check of a faulty tree, standard output full",
+         {"--check", "M"},
+         full,
+         1,
          "flatcmds: standard output: error 45 (disk full or file too large)\n"},
         {"--check of a sound tree writes nothing, closed", {"--check", "A"}, closed, 0, ""},
         // --help's help text went to OUT first: its failed write ends both
@@ -389,8 +413,8 @@ TEST(WhatItReadOnATerminal, TheSinkIsNoTerminal) {
             EXPECT_EQ(r.err, "");
         } else {
             EXPECT_EQ(shown, local("A") + "\r\n" + local("B") + "\r\n");
-            EXPECT_EQ(r.err, said({place("B", 1) + name("MISSING") + ": " + kNoSuchFile,
-                                   place("A", 2) + "obeyed from here"}));
+            EXPECT_EQ(r.err,
+                      said({place("B", 1) + name("MISSING") + ": " + kNoSuchFile, place("A", 2) + "obeyed from here"}));
         }
     }
 }

@@ -4,8 +4,8 @@
 // too long; and runs that are killed or run at the same time, which must not
 // lose or tear a line.
 #include <fcntl.h>
-#include <signal.h>
 #include <linux/capability.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -34,20 +34,20 @@
 #include "support/terminal.h"
 
 namespace fs = std::filesystem;
-using test_support::ChildResult;
-using test_support::kNotice;
-using test_support::Program;
-using test_support::Sandbox;
-using test_support::Lines;
 using test_support::cat;
+using test_support::ChildResult;
 using test_support::flatcmds_command;
+using test_support::kNotice;
+using test_support::Lines;
 using test_support::lines_of_chain;
 using test_support::local;
 using test_support::notice;
 using test_support::numbered_lines;
 using test_support::place;
+using test_support::Program;
 using test_support::report_of_chain;
 using test_support::said;
+using test_support::Sandbox;
 using test_support::split_lines;
 
 namespace {
@@ -173,14 +173,14 @@ struct Case {
     std::function<void()> prepare = {};
     // The lines after the banner; none: standard output stays empty.
     std::optional<Lines> listing = std::nullopt;
-    std::string out_file = ""; // the listing is in this host file, and standard output stays empty
+    std::string out_file = "";        // the listing is in this host file, and standard output stays empty
     std::string out_file_before = ""; // what that file held before the banner
     int status = 0;
     // None: nothing on stderr; a text of whole lines: that text; else one
     // line that holds this text.
     std::optional<std::string> err = std::nullopt;
     std::vector<std::pair<std::string, std::string>> kept = {}; // host files and their content afterwards
-    std::vector<std::string> never_made = {};                     // host paths that must not exist
+    std::vector<std::string> never_made = {};                   // host paths that must not exist
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -223,175 +223,297 @@ std::vector<Case> cases() {
     const Lines report_a_secret = {"$SYSTEM.STARTUP.A", " $SYSTEM.STARTUP.SECRET"};
     return {
         // Command files that may not be read: 48.
-        {.name = "UnreadableTopFile", .setup = {files({{"SECRET", "never\n"}}), mode(local("SECRET"), 0)},
-         .args = {"SECRET"}, .prepare = without_file_capabilities,
-         .listing = error_and_abort(48, full_name("SECRET")), .status = 1,
+        {.name = "UnreadableTopFile",
+         .setup = {files({{"SECRET", "never\n"}}), mode(local("SECRET"), 0)},
+         .args = {"SECRET"},
+         .prepare = without_file_capabilities,
+         .listing = error_and_abort(48, full_name("SECRET")),
+         .status = 1,
          .err = said({"$SYSTEM.STARTUP.SECRET: " + kNoPermission})},
-        {.name = "UnreadableNestedFile", .setup = {a_calls, files({{"SECRET", "never\n"}}), mode(local("SECRET"), 0)},
-         .args = {"A"}, .prepare = without_file_capabilities,
-         .listing = cat({{"a1"}, error_and_abort(48, full_name("SECRET"), report_a_secret)}), .status = 1,
+        {.name = "UnreadableNestedFile",
+         .setup = {a_calls, files({{"SECRET", "never\n"}}), mode(local("SECRET"), 0)},
+         .args = {"A"},
+         .prepare = without_file_capabilities,
+         .listing = cat({{"a1"}, error_and_abort(48, full_name("SECRET"), report_a_secret)}),
+         .status = 1,
          .err = a_cannot_open_secret(kNoPermission)},
         {.name = "UnsearchableSubvolume",
-         .setup = {files({{"A", "O $SYSTEM.LOCKED.X\n"}}), [](const Sandbox& b) { b.write("G/system/locked/x", "never\n"); },
-                   mode("G/system/locked", 0)},
-         .args = {"A"}, .prepare = without_file_capabilities,
-         .listing = error_and_abort(48, "\\PROD.$SYSTEM.LOCKED.X", {"$SYSTEM.STARTUP.A", " $SYSTEM.LOCKED.X"}), .status = 1,
+         .setup = {files({{"A", "O $SYSTEM.LOCKED.X\n"}}),
+                   [](const Sandbox& b) { b.write("G/system/locked/x", "never\n"); }, mode("G/system/locked", 0)},
+         .args = {"A"},
+         .prepare = without_file_capabilities,
+         .listing = error_and_abort(48, "\\PROD.$SYSTEM.LOCKED.X", {"$SYSTEM.STARTUP.A", " $SYSTEM.LOCKED.X"}),
+         .status = 1,
          .err = said({place("A", 1) + "$SYSTEM.LOCKED.X: " + kNoPermission})},
 
         // No file to read, and nothing to wait for: 2.
-        {.name = "TopFileIsFifo", .setup = {fifo("SECRET")}, .args = {"SECRET"},
-         .listing = error_and_abort(2, full_name("SECRET")), .status = 1,
+        {.name = "TopFileIsFifo",
+         .setup = {fifo("SECRET")},
+         .args = {"SECRET"},
+         .listing = error_and_abort(2, full_name("SECRET")),
+         .status = 1,
          .err = said({"$SYSTEM.STARTUP.SECRET: " + kNotAnEditFile})},
-        {.name = "NestedFileIsFifo", .setup = {a_calls, fifo("SECRET")}, .args = {"A"},
-         .listing = cat({{"a1"}, error_and_abort(2, full_name("SECRET"), report_a_secret)}), .status = 1,
+        {.name = "NestedFileIsFifo",
+         .setup = {a_calls, fifo("SECRET")},
+         .args = {"A"},
+         .listing = cat({{"a1"}, error_and_abort(2, full_name("SECRET"), report_a_secret)}),
+         .status = 1,
          .err = a_cannot_open_secret(kNotAnEditFile)},
-        {.name = "NestedFileIsDirectory", .setup = {a_calls, directory(local("SECRET"))}, .args = {"A"},
-         .listing = cat({{"a1"}, error_and_abort(2, full_name("SECRET"), report_a_secret)}), .status = 1,
+        {.name = "NestedFileIsDirectory",
+         .setup = {a_calls, directory(local("SECRET"))},
+         .args = {"A"},
+         .listing = cat({{"a1"}, error_and_abort(2, full_name("SECRET"), report_a_secret)}),
+         .status = 1,
          .err = a_cannot_open_secret(kNotAnEditFile)},
-        {.name = "TopFileIsEndlessDevice", .setup = {symlink_to("SECRET", "/dev/zero")},
-         .args = {"SECRET"}, .listing = error_and_abort(2, full_name("SECRET")), .status = 1,
+        {.name = "TopFileIsEndlessDevice",
+         .setup = {symlink_to("SECRET", "/dev/zero")},
+         .args = {"SECRET"},
+         .listing = error_and_abort(2, full_name("SECRET")),
+         .status = 1,
          .err = said({"$SYSTEM.STARTUP.SECRET: " + kNotAnEditFile})},
-        {.name = "NestedFileIsDevice", .setup = {a_calls, symlink_to("SECRET", "/dev/null")}, .args = {"A"},
-         .listing = cat({{"a1"}, error_and_abort(2, full_name("SECRET"), report_a_secret)}), .status = 1,
+        {.name = "NestedFileIsDevice",
+         .setup = {a_calls, symlink_to("SECRET", "/dev/null")},
+         .args = {"A"},
+         .listing = cat({{"a1"}, error_and_abort(2, full_name("SECRET"), report_a_secret)}),
+         .status = 1,
          .err = a_cannot_open_secret(kNotAnEditFile)},
 
         // Symbolic links that lead nowhere.
-        {.name = "TopFileIsSymlinkLoop", .setup = {symlink_to("SECRET", "secret")},
-         .args = {"SECRET"}, .listing = error_and_abort(59, full_name("SECRET")), .status = 1,
+        {.name = "TopFileIsSymlinkLoop",
+         .setup = {symlink_to("SECRET", "secret")},
+         .args = {"SECRET"},
+         .listing = error_and_abort(59, full_name("SECRET")),
+         .status = 1,
          .err = said({"$SYSTEM.STARTUP.SECRET: " + kLinkLoop})},
         {.name = "NestedFileIsSymlinkLoop",
-         .setup = {a_calls, symlink_to("SECRET", "other"), symlink_to("OTHER", "secret")}, .args = {"A"},
-         .listing = cat({{"a1"}, error_and_abort(59, full_name("SECRET"), report_a_secret)}), .status = 1,
+         .setup = {a_calls, symlink_to("SECRET", "other"), symlink_to("OTHER", "secret")},
+         .args = {"A"},
+         .listing = cat({{"a1"}, error_and_abort(59, full_name("SECRET"), report_a_secret)}),
+         .status = 1,
          .err = a_cannot_open_secret(kLinkLoop)},
 
         // Out of file descriptors: 32, and the listing stops where it happened.
         // (The loader itself needs one descriptor; OUT takes it here.)
-        {.name = "NoDescriptorForTheTopFile", .setup = {chain_of(3)}, .args = {"/OUT", "LISTING/", "F1"},
-         .prepare = free_descriptors(1), .listing = error_and_abort(32, full_name("F1")), .out_file = local("LISTING"), .status = 1,
+        {.name = "NoDescriptorForTheTopFile",
+         .setup = {chain_of(3)},
+         .args = {"/OUT", "LISTING/", "F1"},
+         .prepare = free_descriptors(1),
+         .listing = error_and_abort(32, full_name("F1")),
+         .out_file = local("LISTING"),
+         .status = 1,
          .err = said({"$SYSTEM.STARTUP.F1: " + kNoDescriptor})},
-        {.name = "NoDescriptorForTheFifthFile", .setup = {chain_of(10)}, .args = {"F1"},
+        {.name = "NoDescriptorForTheFifthFile",
+         .setup = {chain_of(10)},
+         .args = {"F1"},
          .prepare = free_descriptors(4),
-         .listing = cat({lines_of_chain(4), error_and_abort(32, full_name("F5"), report_of_chain(5))}), .status = 1,
+         .listing = cat({lines_of_chain(4), error_and_abort(32, full_name("F5"), report_of_chain(5))}),
+         .status = 1,
          .err = said({place("F4", 2) + "$SYSTEM.STARTUP.F5: " + kNoDescriptor, place("F3", 2) + "obeyed from here",
                       place("F2", 2) + "obeyed from here", place("F1", 2) + "obeyed from here"})},
 
         // OUT that is its own command file: read as it stood when OUT was
         // opened, so that the run's own lines never come back in.
-        {.name = "OutIsItsOwnCommandFile", .setup = {files({{"A", "a1\na2\n"}})}, .args = {"/OUT", "A/", "A"},
-         .listing = Lines{"a1", "a2", "Read successful"}, .out_file = local("A"), .out_file_before = "a1\na2\n"},
+        {.name = "OutIsItsOwnCommandFile",
+         .setup = {files({{"A", "a1\na2\n"}})},
+         .args = {"/OUT", "A/", "A"},
+         .listing = Lines{"a1", "a2", "Read successful"},
+         .out_file = local("A"),
+         .out_file_before = "a1\na2\n"},
         {.name = "OutIsItsOwnCommandFileUnderAnotherName",
-         .setup = {files({{"A", "a1\na2\n"}}), symlink_to("LISTING", "a")}, .args = {"/OUT", "LISTING/", "A"},
-         .listing = Lines{"a1", "a2", "Read successful"}, .out_file = local("A"), .out_file_before = "a1\na2\n"},
+         .setup = {files({{"A", "a1\na2\n"}}), symlink_to("LISTING", "a")},
+         .args = {"/OUT", "LISTING/", "A"},
+         .listing = Lines{"a1", "a2", "Read successful"},
+         .out_file = local("A"),
+         .out_file_before = "a1\na2\n"},
         {.name = "OutObeyedTwentyTimesByItsOwnTree",
-         .setup = {files({{"T", [] {
+         .setup = {files({{"T",
+                           [] {
                                std::string t;
                                for (int i = 0; i < 20; ++i) t += "O LOG\n";
                                return t;
                            }()},
                           {"LOG", "old\n"}})},
-         .args = {"/OUT", "LOG/", "T"}, .listing = cat({Lines(20, "old"), {"Read successful"}}),
-         .out_file = local("LOG"), .out_file_before = "old\n"},
+         .args = {"/OUT", "LOG/", "T"},
+         .listing = cat({Lines(20, "old"), {"Read successful"}}),
+         .out_file = local("LOG"),
+         .out_file_before = "old\n"},
         // Empty when opened, OUT still reads nothing back, although OUT holds
         // a block of the listing by then; a run that reads its own lines
         // would grow until the limit.
-        {.name = "NewOutObeyedByItsOwnTree", .setup = {kOverABlockThenLog},
-         .args = {"/OUT", "LOG/", "T"}, .prepare = file_size_limit(kOwnTreeLimit),
-         .listing = cat({split_lines(kOverABlock), {"Read successful"}}), .out_file = local("LOG")},
-        {.name = "EmptyStandardOutputObeyedByItsOwnTree", .setup = {kOverABlockThenLog, files({{"LOG", ""}})},
+        {.name = "NewOutObeyedByItsOwnTree",
+         .setup = {kOverABlockThenLog},
+         .args = {"/OUT", "LOG/", "T"},
+         .prepare = file_size_limit(kOwnTreeLimit),
+         .listing = cat({split_lines(kOverABlock), {"Read successful"}}),
+         .out_file = local("LOG")},
+        {.name = "EmptyStandardOutputObeyedByItsOwnTree",
+         .setup = {kOverABlockThenLog, files({{"LOG", ""}})},
          .args = {"T"},
          .prepare =
              [] {
                  stdout_appending_to(local("LOG"));
                  file_size_limit(kOwnTreeLimit)();
              },
-         .listing = cat({split_lines(kOverABlock), {"Read successful"}}), .out_file = local("LOG")},
+         .listing = cat({split_lines(kOverABlock), {"Read successful"}}),
+         .out_file = local("LOG")},
         // A file that the host reports as empty is read to its end.
-        {.name = "ProcFileThroughASymbolicLink", .setup = {symlink_to("OSTYPE", kOstype)}, .args = {"OSTYPE"},
+        {.name = "ProcFileThroughASymbolicLink",
+         .setup = {symlink_to("OSTYPE", kOstype)},
+         .args = {"OSTYPE"},
          .listing = cat({split_lines(test_support::read_host_file(kOstype)), {"Read successful"}})},
 
         // OUT that takes no line: the listing ends as usual, the status says
         // that OUT is incomplete.
-        {.name = "StdoutIsFull", .setup = {chain_of(3)}, .args = {"F1"}, .prepare = stdout_to_dev_full, .status = 1,
+        {.name = "StdoutIsFull",
+         .setup = {chain_of(3)},
+         .args = {"F1"},
+         .prepare = stdout_to_dev_full,
+         .status = 1,
          .err = kOutIncomplete},
-        {.name = "StdoutIsFullForTheHelp", .setup = {}, .args = {"-H"}, .prepare = stdout_to_dev_full, .status = 1,
+        {.name = "StdoutIsFullForTheHelp",
+         .setup = {},
+         .args = {"-H"},
+         .prepare = stdout_to_dev_full,
+         .status = 1,
          .err = kOutIncomplete},
-        {.name = "OutIsFullDevice", .setup = {chain_of(3), symlink_to("FULL", "/dev/full")},
-         .args = {"/OUT", "FULL/", "F1"}, .status = 1, .err = kOutIncomplete},
-        {.name = "StdoutClosed", .setup = {chain_of(3)}, .args = {"F1"}, .prepare = [] { close(STDOUT_FILENO); },
-         .status = 1, .err = "flatcmds: OUT is incomplete: error 16 (file number not open)"},
+        {.name = "OutIsFullDevice",
+         .setup = {chain_of(3), symlink_to("FULL", "/dev/full")},
+         .args = {"/OUT", "FULL/", "F1"},
+         .status = 1,
+         .err = kOutIncomplete},
+        {.name = "StdoutClosed",
+         .setup = {chain_of(3)},
+         .args = {"F1"},
+         .prepare = [] { close(STDOUT_FILENO); },
+         .status = 1,
+         .err = "flatcmds: OUT is incomplete: error 16 (file number not open)"},
         // Its first line is the host's, before OUT: its failed write is said,
         // and nothing more goes there.
-        {.name = "StdoutIsFullForTheVersion", .setup = {}, .args = {"--version"}, .prepare = stdout_to_dev_full,
-         .status = 1, .err = "flatcmds: standard output: error 45 (disk full or file too large)"},
+        {.name = "StdoutIsFullForTheVersion",
+         .setup = {},
+         .args = {"--version"},
+         .prepare = stdout_to_dev_full,
+         .status = 1,
+         .err = "flatcmds: standard output: error 45 (disk full or file too large)"},
         // A run that stopped early, or was called wrongly, keeps its status;
         // the lines that say why come first.
-        {.name = "StdoutIsFullAfterReadAborted", .setup = {files({{"A", "a1\nO MISSING\n"}})}, .args = {"A"},
-         .prepare = stdout_to_dev_full, .status = 1,
+        {.name = "StdoutIsFullAfterReadAborted",
+         .setup = {files({{"A", "a1\nO MISSING\n"}})},
+         .args = {"A"},
+         .prepare = stdout_to_dev_full,
+         .status = 1,
          .err = said({place("A", 2) + "$SYSTEM.STARTUP.MISSING: error 11 (no such file or subvolume)"}) +
                 kOutIncomplete + "\n"},
-        {.name = "StdoutIsFullAfterUnknownKeyWord", .setup = {chain_of(1)}, .args = {"F1,X"},
-         .prepare = stdout_to_dev_full, .status = 2,
+        {.name = "StdoutIsFullAfterUnknownKeyWord",
+         .setup = {chain_of(1)},
+         .args = {"F1,X"},
+         .prepare = stdout_to_dev_full,
+         .status = 2,
          .err = said({"unknown key word: X"}) + test_support::kTryHelp + kOutIncomplete + "\n"},
 
         // OUT that may not be written: nothing written, nothing made.
         {.name = "OutWithoutWritePermission",
          .setup = {chain_of(1), files({{"LISTING", "old\n"}}), mode(local("LISTING"), 0444)},
-         .args = {"/OUT", "LISTING/", "F1"}, .prepare = without_file_capabilities, .status = 1,
+         .args = {"/OUT", "LISTING/", "F1"},
+         .prepare = without_file_capabilities,
+         .status = 1,
          .err = cant_open_out("\\PROD.$SYSTEM.STARTUP.LISTING", "error 48 (permission denied)"),
          .kept = {{local("LISTING"), "old\n"}}},
         {.name = "OutInReadOnlySubvolume",
          .setup = {chain_of(1), directory("G/data/lists"), mode("G/data/lists", 0555)},
-         .args = {"/OUT", "$DATA.LISTS.NEW/", "F1"}, .prepare = without_file_capabilities, .status = 1,
+         .args = {"/OUT", "$DATA.LISTS.NEW/", "F1"},
+         .prepare = without_file_capabilities,
+         .status = 1,
          .err = cant_open_out("\\PROD.$DATA.LISTS.NEW", "error 48 (permission denied)"),
          .never_made = {"G/data/lists/new"}},
-        {.name = "OutInReadOnlyVolume", .setup = {chain_of(1), directory("G/data"), mode("G/data", 0555)},
-         .args = {"/OUT", "$DATA.LISTS.NEW/", "F1"}, .prepare = without_file_capabilities, .status = 1,
+        {.name = "OutInReadOnlyVolume",
+         .setup = {chain_of(1), directory("G/data"), mode("G/data", 0555)},
+         .args = {"/OUT", "$DATA.LISTS.NEW/", "F1"},
+         .prepare = without_file_capabilities,
+         .status = 1,
          .err = cant_open_out("\\PROD.$DATA.LISTS.NEW", "error 48 (permission denied)"),
          .never_made = {"G/data/lists"}},
         // OUT that cannot be opened for what it is.
-        {.name = "OutIsFifoWithoutReader", .setup = {chain_of(1), fifo("PIPE")}, .args = {"/OUT", "PIPE/", "F1"},
+        {.name = "OutIsFifoWithoutReader",
+         .setup = {chain_of(1), fifo("PIPE")},
+         .args = {"/OUT", "PIPE/", "F1"},
          .status = 1,
          .err = cant_open_out("\\PROD.$SYSTEM.STARTUP.PIPE", "error 66 (FIFO without a reader or broken pipe)")},
-        {.name = "OutIsDirectory", .setup = {chain_of(1), directory(local("SUB"))}, .args = {"/OUT", "SUB/", "F1"},
-         .status = 1, .err = cant_open_out("\\PROD.$SYSTEM.STARTUP.SUB", kNotAnEditFile)},
+        {.name = "OutIsDirectory",
+         .setup = {chain_of(1), directory(local("SUB"))},
+         .args = {"/OUT", "SUB/", "F1"},
+         .status = 1,
+         .err = cant_open_out("\\PROD.$SYSTEM.STARTUP.SUB", kNotAnEditFile)},
         // The host refuses a socket, a FIFO without a reader and a missing
         // terminal alike (ENXIO): the words follow what the file is.
-        {.name = "OutIsSocket", .setup = {chain_of(1), socket_at("SOCK")}, .args = {"/OUT", "SOCK/", "F1"},
-         .status = 1, .err = cant_open_out("\\PROD.$SYSTEM.STARTUP.SOCK", kNotAnEditFile)},
-        {.name = "OutIsTtyWithoutATerminal", .setup = {chain_of(1), symlink_to("TTY", "/dev/tty")},
-         .args = {"/OUT", "TTY/", "F1"}, .prepare = without_a_terminal, .status = 1,
+        {.name = "OutIsSocket",
+         .setup = {chain_of(1), socket_at("SOCK")},
+         .args = {"/OUT", "SOCK/", "F1"},
+         .status = 1,
+         .err = cant_open_out("\\PROD.$SYSTEM.STARTUP.SOCK", kNotAnEditFile)},
+        {.name = "OutIsTtyWithoutATerminal",
+         .setup = {chain_of(1), symlink_to("TTY", "/dev/tty")},
+         .args = {"/OUT", "TTY/", "F1"},
+         .prepare = without_a_terminal,
+         .status = 1,
          .err = cant_open_out("\\PROD.$SYSTEM.STARTUP.TTY", "error 14 (no such volume, device or process)")},
 
         // Names far too long: refused before the start, or error 13 with the
         // name cut in the message; never a cut name that opens another file.
-        {.name = "LongNameOnTheCommandLine", .setup = {files({{"AAAAAAAA", "never\n"}})}, .args = {kLongWord},
-         .listing = error_and_abort(13, kLongWord.substr(0, 36)), .status = 1,
+        {.name = "LongNameOnTheCommandLine",
+         .setup = {files({{"AAAAAAAA", "never\n"}})},
+         .args = {kLongWord},
+         .listing = error_and_abort(13, kLongWord.substr(0, 36)),
+         .status = 1,
          .err = said({kLongWord + ": " + kIllegalName})},
-        {.name = "LongFilePartOnTheCommandLine", .setup = {files({{"ABCDEFGH", "never\n"}})},
-         .args = {"$SYSTEM.STARTUP.ABCDEFGHI"}, .listing = error_and_abort(13, "$SYSTEM.STARTUP.ABCDEFGHI"), .status = 1,
+        {.name = "LongFilePartOnTheCommandLine",
+         .setup = {files({{"ABCDEFGH", "never\n"}})},
+         .args = {"$SYSTEM.STARTUP.ABCDEFGHI"},
+         .listing = error_and_abort(13, "$SYSTEM.STARTUP.ABCDEFGHI"),
+         .status = 1,
          .err = said({"$SYSTEM.STARTUP.ABCDEFGHI: " + kIllegalName})},
         {.name = "LongNameOnAnObeyLine",
-         .setup = {files({{"A", "O " + std::string(121, 'B') + "\n"}, {"BBBBBBBB", "never\n"}})}, .args = {"A"},
-         .listing = error_and_abort(13, std::string(36, 'B'), {"$SYSTEM.STARTUP.A", " " + std::string(36, 'B')}), .status = 1,
+         .setup = {files({{"A", "O " + std::string(121, 'B') + "\n"}, {"BBBBBBBB", "never\n"}})},
+         .args = {"A"},
+         .listing = error_and_abort(13, std::string(36, 'B'), {"$SYSTEM.STARTUP.A", " " + std::string(36, 'B')}),
+         .status = 1,
          .err = said({place("A", 1) + std::string(121, 'B') + ": " + kIllegalName})},
         {.name = "LongFilePartOnAnObeyLine",
-         .setup = {files({{"A", "O \\PROD.$SYSTEM.STARTUP.ABCDEFGHI\n"}, {"ABCDEFGH", "never\n"}})}, .args = {"A"},
-         .listing = error_and_abort(13, "\\PROD.$SYSTEM.STARTUP.ABCDEFGHI",
-                                    {"$SYSTEM.STARTUP.A", " $SYSTEM.STARTUP.ABCDEFGHI"}), .status = 1,
-         .err = said({place("A", 1) + "\\PROD.$SYSTEM.STARTUP.ABCDEFGHI: " + kIllegalName})},
-        {.name = "LongNodeOnAnObeyLine", .setup = {files({{"A", "O \\PRODUCTS.$SYSTEM.STARTUP.A\n"}})},
+         .setup = {files({{"A", "O \\PROD.$SYSTEM.STARTUP.ABCDEFGHI\n"}, {"ABCDEFGH", "never\n"}})},
          .args = {"A"},
-         .listing = error_and_abort(13, "\\PRODUCTS.$SYSTEM.STARTUP.A", {"$SYSTEM.STARTUP.A", " \\PRODUCTS.$SYSTEM.STARTUP.A"}), .status = 1,
+         .listing = error_and_abort(13, "\\PROD.$SYSTEM.STARTUP.ABCDEFGHI",
+                                    {"$SYSTEM.STARTUP.A", " $SYSTEM.STARTUP.ABCDEFGHI"}),
+         .status = 1,
+         .err = said({place("A", 1) + "\\PROD.$SYSTEM.STARTUP.ABCDEFGHI: " + kIllegalName})},
+        {.name = "LongNodeOnAnObeyLine",
+         .setup = {files({{"A", "O \\PRODUCTS.$SYSTEM.STARTUP.A\n"}})},
+         .args = {"A"},
+         .listing = error_and_abort(13, "\\PRODUCTS.$SYSTEM.STARTUP.A",
+                                    {"$SYSTEM.STARTUP.A", " \\PRODUCTS.$SYSTEM.STARTUP.A"}),
+         .status = 1,
          .err = said({place("A", 1) + "\\PRODUCTS.$SYSTEM.STARTUP.A: " + kIllegalName})},
-        {.name = "LongOutName", .setup = {chain_of(1), files({{"LISTINGS", "old\n"}})},
-         .args = {"/OUT", "LISTINGSX/", "F1"}, .status = 2, .err = "illegal OUT file name",
-         .kept = {{local("LISTINGS"), "old\n"}}, .never_made = {local("LISTINGSX")}},
-        {.name = "LongRunOptionList", .setup = {chain_of(1)}, .args = {"/OUT", std::string(40000, 'X') + "/", "F1"},
-         .status = 2, .err = "illegal OUT file name"},
-        {.name = "HugeArgument", .setup = {chain_of(1)}, .args = {"F1," + std::string(100000, 'X')}, .status = 2,
+        {.name = "LongOutName",
+         .setup = {chain_of(1), files({{"LISTINGS", "old\n"}})},
+         .args = {"/OUT", "LISTINGSX/", "F1"},
+         .status = 2,
+         .err = "illegal OUT file name",
+         .kept = {{local("LISTINGS"), "old\n"}},
+         .never_made = {local("LISTINGSX")}},
+        {.name = "LongRunOptionList",
+         .setup = {chain_of(1)},
+         .args = {"/OUT", std::string(40000, 'X') + "/", "F1"},
+         .status = 2,
+         .err = "illegal OUT file name"},
+        {.name = "HugeArgument",
+         .setup = {chain_of(1)},
+         .args = {"F1," + std::string(100000, 'X')},
+         .status = 2,
          .err = "longer than 529"},
-        {.name = "ManyArguments", .setup = {chain_of(1)}, .args = std::vector<std::string>(20000, "F1"),
-         .status = 2, .err = "longer than 529"},
+        {.name = "ManyArguments",
+         .setup = {chain_of(1)},
+         .args = std::vector<std::string>(20000, "F1"),
+         .status = 2,
+         .err = "longer than 529"},
     };
 }
 
@@ -465,8 +587,8 @@ TEST(OutThatFillsUp, KeepsItsOldLinesAndTheListingUpToTheLimit) {
 // then the program is blocked at the start of A, far before the point where
 // the change happens.
 TEST(CommandFileChangedWhileRead, ReadsAsItStandsOrStood) {
-    constexpr int kLines = 1000000;  // 10 MB
-    constexpr int kKept = 400000;    // a shrunk A keeps its first 4 MB
+    constexpr int kLines = 1000000; // 10 MB
+    constexpr int kKept = 400000;   // a shrunk A keeps its first 4 MB
     const struct {
         const char* change;
         int listed;
@@ -505,8 +627,8 @@ TEST(CommandFileChangedWhileRead, ReadsAsItStandsOrStood) {
         const ChildResult r = program.wait();
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
-        const std::string expected = banner_text() + command_file.substr(0, static_cast<size_t>(c.listed) * 10) +
-                                     "Read successful\n";
+        const std::string expected =
+            banner_text() + command_file.substr(0, static_cast<size_t>(c.listed) * 10) + "Read successful\n";
         EXPECT_EQ(out.size(), expected.size());
         EXPECT_TRUE(out == expected) << "the listing differs";
     }
@@ -746,7 +868,9 @@ protected:
         std::map<std::string, int> others;
         std::istringstream in(text);
         for (std::string line; std::getline(in, line);) {
-            Progress* run = line.starts_with(runs[0].tag) ? &runs[0] : line.starts_with(runs[1].tag) ? &runs[1] : nullptr;
+            Progress* run = line.starts_with(runs[0].tag)   ? &runs[0]
+                            : line.starts_with(runs[1].tag) ? &runs[1]
+                                                            : nullptr;
             if (run == nullptr) {
                 ++others[line];
             } else if (line != run->lines[run->next++ % run->lines.size()]) {
@@ -833,11 +957,13 @@ TEST(NothingLost, RunsToOneSpoolerLocationMakeAJobEach) {
     }
     std::vector<std::unique_ptr<Program>> programs;
     for (int k = 1; k <= kRuns; ++k)
-        programs.push_back(std::make_unique<Program>(flatcmds_command(box, {"/OUT", "$S.#ZVK/", "J" + std::to_string(k)})));
+        programs.push_back(
+            std::make_unique<Program>(flatcmds_command(box, {"/OUT", "$S.#ZVK/", "J" + std::to_string(k)})));
     for (auto& p : programs) EXPECT_EQ(p->wait().status, 0);
 
     std::vector<std::string> jobs;
-    for (const auto& entry : fs::directory_iterator(box.path("spool/zvk"))) jobs.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(box.path("spool/zvk")))
+        jobs.push_back(entry.path().filename().string());
     std::sort(jobs.begin(), jobs.end());
     EXPECT_EQ(jobs, (std::vector<std::string>{"1", "2", "3", "4"}));
     std::vector<std::string> contents;

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "support/listing.h"
 #include "support/flatcmds.h"
+#include "support/listing.h"
 #include "support/sandbox.h"
 #include "support/terminal.h"
 
@@ -239,7 +239,8 @@ public:
     }
 
     ~BashOnATerminal() {
-        terminal_.type("\x15" "exit\r");
+        terminal_.type("\x15"
+                       "exit\r");
         bash_->wait();
     }
 

@@ -21,10 +21,10 @@ namespace {
 enum class Form { kDigits, kWord, kOrder };
 
 // The small figures in words, from zero.
-constexpr std::string_view kWords[] = {"zero", "one", "two", "three", "four", "five", "six",
-                                       "seven", "eight", "nine", "ten", "eleven", "twelve"};
-constexpr std::string_view kOrders[] = {"zeroth", "first", "second", "third", "fourth", "fifth", "sixth",
-                                        "seventh", "eighth", "ninth", "tenth", "eleventh", "twelfth"};
+constexpr std::string_view kWords[] = {"zero",  "one",   "two",  "three", "four",   "five",  "six",
+                                       "seven", "eight", "nine", "ten",   "eleven", "twelve"};
+constexpr std::string_view kOrders[] = {"zeroth",  "first",  "second", "third", "fourth",   "fifth",  "sixth",
+                                        "seventh", "eighth", "ninth",  "tenth", "eleventh", "twelfth"};
 
 struct Figure {
     std::string_view before; // the page's source up to the figure

@@ -163,12 +163,9 @@ ChildResult Child::wait() {
 
 ChildResult run_in_child(const std::function<void()>& body) { return Child(body).wait(); }
 
-Program::Program(const Command& command, const ChildFiles& files)
-    : Child([&command] { exec(command); }, files) {}
+Program::Program(const Command& command, const ChildFiles& files) : Child([&command] { exec(command); }, files) {}
 
-ChildResult run_program(const Command& command, const ChildFiles& files) {
-    return Program(command, files).wait();
-}
+ChildResult run_program(const Command& command, const ChildFiles& files) { return Program(command, files).wait(); }
 
 void drop_file_capabilities() {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};

@@ -44,7 +44,8 @@ void Terminal::type(std::string_view keys) {
 std::string Terminal::shown_until(std::string_view marker) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kChildSeconds);
     for (size_t at; (at = unread_.find(marker)) == std::string::npos;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd ready = {master_, POLLIN, 0};
         char buffer[4096];
         ssize_t n = 0;

@@ -7,9 +7,7 @@
 #include "chain/filestack.h"
 
 // The display form of a name: without the local node's prefix.
-void STRIPMYNODENAME_(const char* name, int16_t name_length, char* out, int16_t out_max,
-                      int16_t* out_length);
-void ZVK_STRIPMYNODENAME_(const char* name, int16_t name_length, char* out, int16_t out_max,
-                          int16_t* out_length);
+void STRIPMYNODENAME_(const char* name, int16_t name_length, char* out, int16_t out_max, int16_t* out_length);
+void ZVK_STRIPMYNODENAME_(const char* name, int16_t name_length, char* out, int16_t out_max, int16_t* out_length);
 // One line for each level from 0 to LEVEL, indented by the level.
 void PRINTFILECHAIN(const FILESTACK* stack);

@@ -8,8 +8,8 @@
 constexpr int16_t kOutbufBytes = 1024;
 
 extern char OUTBUF[kOutbufBytes];
-extern char* OUTPTR;     // behind the last byte of the line being built
-extern int16_t OUTFNUM;  // -1 while no OUT file is open
+extern char* OUTPTR;    // behind the last byte of the line being built
+extern int16_t OUTFNUM; // -1 while no OUT file is open
 
 // Opens the named OUT file; an EDIT file, existing or new, is appended to.
 int16_t OPENOUTFILE(const char* name, int16_t length, int16_t* file_number);

@@ -36,9 +36,9 @@ constexpr int kTypeInfoWords = 5;
 constexpr int16_t kTypeInfoDeviceType = 0; // word index
 constexpr int16_t kTypeInfoFileCode = 4;   // word index
 // Device types (word 0) and file codes (word 4).
-constexpr int16_t kDeviceStream = 0;   // a process's type: here a pipe, FIFO or device
+constexpr int16_t kDeviceStream = 0; // a process's type: here a pipe, FIFO or device
 constexpr int16_t kDeviceDisk = 3;
-constexpr int16_t kDevicePrinter = 5;  // a spooler job
+constexpr int16_t kDevicePrinter = 5; // a spooler job
 constexpr int16_t kDeviceTerminal = 6;
 constexpr int16_t kFileCodeEdit = 101; // every other file has code 0
 
@@ -54,8 +54,8 @@ constexpr int16_t kStartupTextBytes = kStartupMessageBytes - kStartupTextAt;
 // A startup-message procedure, called by INITIALIZER with (run unit control
 // block, pass-through data, message, message length in bytes, match); the
 // message is a buffer of words.
-using StartupProc = void (*)(int16_t* run_unit_control_block, int16_t* pass_through,
-                             const int16_t* message, int16_t length, int16_t match);
+using StartupProc = void (*)(int16_t* run_unit_control_block, int16_t* pass_through, const int16_t* message,
+                             int16_t length, int16_t match);
 
 // Hands the startup message to `startup` before it returns. The first two
 // parameters are left out by every caller here.
@@ -65,16 +65,15 @@ int16_t INITIALIZER(int16_t* run_unit_control_block, int16_t* pass_through, Star
 
 // A 12-word internal name into the external form, and its length: a local
 // name without its node. On a failure the length is 0.
-int16_t OLDFILENAME_TO_FILENAME_(const int16_t* old_name, char* file_name, int16_t max_length,
-                                 int16_t* length);
+int16_t OLDFILENAME_TO_FILENAME_(const int16_t* old_name, char* file_name, int16_t max_length, int16_t* length);
 
 // Completes a partial name from the defaults and the local node, always in the
 // network form, left-justified. The result is always upper case, so options
 // (1, the upshift) changes nothing. On a failure (13, or 21 when max_length
 // is too small) the output holds the given name, cut to max_length, and its
 // length.
-int16_t FILENAME_RESOLVE_(const char* partial_name, int16_t partial_length, char* full_name,
-                          int16_t max_length, int16_t* full_length, int16_t options);
+int16_t FILENAME_RESOLVE_(const char* partial_name, int16_t partial_length, char* full_name, int16_t max_length,
+                          int16_t* full_length, int16_t options);
 
 // 0 when the two names are the same (letters of either case), 1 when not.
 int16_t FILENAME_COMPARE_(const char* name1, int16_t len1, const char* name2, int16_t len2);
@@ -84,8 +83,7 @@ int16_t FILENAME_COMPARE_(const char* name1, int16_t len1, const char* name2, in
 constexpr int16_t kNodeNameRoom = 10;
 // The name of the node with the given number, or of the local node when the
 // number is left out: a backslash, then the upper-case letters.
-int16_t NODENUMBER_TO_NODENAME_(const int32_t* node_number, char* node_name, int16_t max_length,
-                                int16_t* name_length);
+int16_t NODENUMBER_TO_NODENAME_(const int32_t* node_number, char* node_name, int16_t max_length, int16_t* name_length);
 
 // --- Files ----------------------------------------------------------------
 
@@ -102,8 +100,7 @@ int16_t WRITEX(int16_t file_number, const char* buffer, int16_t count);
 // and writing, a missing file being created.
 int16_t OPENEDIT_(const char* name, int16_t length, int16_t* file_number, const int16_t* access);
 // 0 with the next line, 1 at the end of the file, or an error number.
-int16_t READEDIT(int16_t file_number, int32_t* record_number, char* buffer, int16_t max_length,
-                 int16_t* length);
+int16_t READEDIT(int16_t file_number, int32_t* record_number, char* buffer, int16_t max_length, int16_t* length);
 // The record number that appends the line after every line already in the
 // file.
 constexpr int32_t kAfterLastLine = -2;
@@ -117,8 +114,7 @@ void CLOSEALLEDIT();
 // --- Text, numbers, system ------------------------------------------------
 
 // In place when out is in. 21 when the text is cut at out_max.
-int16_t STRING_UPSHIFT_(const char* in, int16_t in_length, char* out, int16_t out_max,
-                        int16_t* out_length);
+int16_t STRING_UPSHIFT_(const char* in, int16_t in_length, char* out, int16_t out_max, int16_t* out_length);
 // A 32-bit value's digits in the given base (2 to 10) at the buffer,
 // right-justified in the width when one is given (filled with zeros; a wider
 // number keeps its low-order digits); returns the count of bytes written.

@@ -19,5 +19,5 @@ struct TokenArea {
 
 // Splits `text` into `area`: separators become blanks, special characters are
 // set apart by blanks, and the blank-delimited words fill the rows in order.
-void PARSER(const char* text, int16_t text_length, TokenArea* area, const char* special,
-            int16_t special_length, const char* separators, int16_t separators_length);
+void PARSER(const char* text, int16_t text_length, TokenArea* area, const char* special, int16_t special_length,
+            const char* separators, int16_t separators_length);

@@ -13,7 +13,6 @@ namespace platform::testing {
 bool begin_run(std::string* error);
 
 // The startup message that a command line gives; the run begun first.
-bool build_startup_message(int argc, const char* const* argv, int16_t* message,
-                           int16_t* length, std::string* error);
+bool build_startup_message(int argc, const char* const* argv, int16_t* message, int16_t* length, std::string* error);
 
 } // namespace platform::testing

@@ -93,7 +93,8 @@ inline Lines lines_of_chain(int n) {
 // The chain report of F1 to Fn.
 inline Lines report_of_chain(int n) {
     Lines lines;
-    for (int i = 1; i <= n; ++i) lines.push_back(std::string(static_cast<size_t>(i - 1), ' ') + "$SYSTEM.STARTUP.F" + std::to_string(i));
+    for (int i = 1; i <= n; ++i)
+        lines.push_back(std::string(static_cast<size_t>(i - 1), ' ') + "$SYSTEM.STARTUP.F" + std::to_string(i));
     return lines;
 }
 

@@ -54,9 +54,9 @@ void make_tree(const Sandbox& box, const Tree& tree);
 constexpr unsigned kChildSeconds = 30;
 
 struct ChildResult {
-    int status = -1;      // exit status, or 128 + signal
-    std::string out;      // standard output
-    std::string err;      // standard error
+    int status = -1; // exit status, or 128 + signal
+    std::string out; // standard output
+    std::string err; // standard error
 };
 
 // The standard files of a child besides standard error, which always goes to
@@ -94,8 +94,8 @@ ChildResult run_in_child(const std::function<void()>& body);
 struct Command {
     std::vector<std::string> argv;
     std::map<std::string, std::string> env;
-    std::string cwd = "";                 // empty: the test's own
-    std::function<void()> prepare = {};   // runs in the child right before the exec
+    std::string cwd = "";               // empty: the test's own
+    std::function<void()> prepare = {}; // runs in the child right before the exec
 };
 
 // A child that runs the command, with nothing open but its standard files.
