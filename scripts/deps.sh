@@ -25,3 +25,9 @@ build_release() {
     cmake --preset release >/dev/null
     cmake --build --preset release -j"$(nproc)" >/dev/null
 }
+
+# The product's folders as one regular expression of alternatives
+# (platform|text|...), as .clang-tidy's HeaderFilterRegex holds them.
+product_rooms() {
+    sed -n "s|^HeaderFilterRegex: '/(\(.*\))/'\$|\1|p" .clang-tidy
+}
