@@ -189,27 +189,7 @@ TEST(CheckInVim, TheQuickfixListLandsOnEachFault) {
     const ChildResult checked = test_support::run_program(test_support::flatcmds_command(box, {"--check", "A"}));
     ASSERT_EQ(checked.status, 1);
     box.write("faults", checked.out);
-    // Each entry as file|line|valid|text, into the file qf.
-    test_support::Command command = test_support::flatcmds_command(box, {});
-    command.argv = {*vim,
-                    "-es",
-                    "-N",
-                    "-u",
-                    "NONE",
-                    "-i",
-                    "NONE",
-                    "-q",
-                    "faults",
-                    "-c",
-                    "if !has('quickfix') | cquit | endif",
-                    "-c",
-                    "call writefile(map(getqflist(), {_, e -> bufname(e.bufnr) .. '|' .. e.lnum .. '|' .. e.valid"
-                    " .. '|' .. e.text}), 'qf')",
-                    "-c",
-                    "qa!"};
-    command.env = {{"PATH", "/usr/bin:/bin"}, {"HOME", box.root()}};
-
-    const ChildResult r = test_support::run_program(command);
+    const ChildResult r = test_support::run_vim_quickfix(box, *vim, "faults");
 
     ASSERT_EQ(r.status, 0) << "vim has no quickfix (Debian's vim-tiny): install vim\n" << r.out << r.err;
     EXPECT_EQ(test_support::split_lines(box.read("qf")),

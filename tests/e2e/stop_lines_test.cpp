@@ -641,27 +641,7 @@ TEST(StopLinesInVim, TheQuickfixListLandsOnEachPlace) {
     const ChildResult listing = test_support::run_program(test_support::flatcmds_command(box, {"F1"}));
     ASSERT_EQ(listing.status, 1);
     box.write("errs", listing.err);
-    // Each entry as file|line|valid|text, into the file qf.
-    Command command = test_support::flatcmds_command(box, {});
-    command.argv = {*vim,
-                    "-es",
-                    "-N",
-                    "-u",
-                    "NONE",
-                    "-i",
-                    "NONE",
-                    "-q",
-                    "errs",
-                    "-c",
-                    "if !has('quickfix') | cquit | endif",
-                    "-c",
-                    "call writefile(map(getqflist(), {_, e -> bufname(e.bufnr) .. '|' .. e.lnum .. '|' .. e.valid"
-                    " .. '|' .. e.text}), 'qf')",
-                    "-c",
-                    "qa!"};
-    command.env = {{"PATH", "/usr/bin:/bin"}, {"HOME", box.root()}};
-
-    const ChildResult r = test_support::run_program(command);
+    const ChildResult r = test_support::run_vim_quickfix(box, *vim, "errs");
 
     ASSERT_EQ(r.status, 0) << "vim has no quickfix (Debian's vim-tiny): install vim\n" << r.out << r.err;
     EXPECT_EQ(split_lines(box.read("qf")),

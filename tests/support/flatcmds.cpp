@@ -66,4 +66,26 @@ void expect_stderr(const std::string& err, const std::optional<std::string>& par
     EXPECT_NE(err.find(*part), std::string::npos) << err;
 }
 
+ChildResult run_vim_quickfix(const Sandbox& box, const std::string& vim, const std::string& errors) {
+    Command command = flatcmds_command(box, {});
+    command.argv = {vim,
+                    "-es",
+                    "-N",
+                    "-u",
+                    "NONE",
+                    "-i",
+                    "NONE",
+                    "-q",
+                    errors,
+                    "-c",
+                    "if !has('quickfix') | cquit | endif",
+                    "-c",
+                    "call writefile(map(getqflist(), {_, e -> bufname(e.bufnr) .. '|' .. e.lnum .. '|' .. e.valid"
+                    " .. '|' .. e.text}), 'qf')",
+                    "-c",
+                    "qa!"};
+    command.env = {{"PATH", "/usr/bin:/bin"}, {"HOME", box.root()}};
+    return run_program(command);
+}
+
 } // namespace test_support

@@ -21,6 +21,12 @@ std::optional<std::string> find_in_path(const std::string& program);
 // settings, PWD naming the root.
 Command flatcmds_command(const Sandbox& box, const std::vector<std::string>& args);
 
+// Vim at `vim` reads the file `errors` of the sandbox with its default error
+// format, as `vim -q` does, and writes its quickfix list into the file qf
+// there, an entry a line as file|line|valid|text; its status 0 is a vim
+// that has the quickfix (Debian's vim-tiny has none).
+ChildResult run_vim_quickfix(const Sandbox& box, const std::string& vim, const std::string& errors);
+
 // Stands in an expected listing for the banner's notice line, whose text is
 // read from a run of the program.
 inline const std::string kNotice = "<notice line>";
